@@ -1,0 +1,28 @@
+#include "app/all_components.h"
+
+#include <mutex>
+
+#include "contract_mts/registration.h"
+#include "contract_query/registration.h"
+#include "contract_sil/registration.h"
+#include "foundation/framework/registration.h"
+#include "general/registration.h"
+#include "general_mts/registration.h"
+#include "utility/registration.h"
+
+namespace talvo {
+
+void RegisterAllComponents() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    framework::RegisterSubstitutes();
+    utility::RegisterComponents();
+    contract_query::RegisterComponents();
+    contract_mts::RegisterComponents();
+    general::RegisterComponents();
+    general_mts::RegisterComponents();
+    contract_sil::RegisterComponents();
+  });
+}
+
+}  // namespace talvo

@@ -1,0 +1,64 @@
+// The component registry and the creation of components by programmatic
+// identifier.
+//
+// Every deliverable registers its classes with their transaction attribute;
+// the substitutes of outside components (framework, sibling products)
+// register the same way, so a site can replace one with a real connector by
+// registering another factory under the same identifier.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/components/component.h"
+
+namespace talvo {
+
+class ComponentRegistry {
+ public:
+  using Factory = std::function<std::shared_ptr<Component>()>;
+
+  static ComponentRegistry& Instance();
+
+  // Registers (or replaces) a class.  Identifiers compare without regard to case.
+  void Register(std::string prog_id, TransactionAttribute attribute, Factory factory);
+  template <class T>
+  void Register(std::string prog_id, TransactionAttribute attribute) {
+    Register(std::move(prog_id), attribute, [] { return std::make_shared<T>(); });
+  }
+  bool Has(std::string_view prog_id) const;
+  std::vector<std::string> ProgIds() const;
+
+  // Creates an instance; `creator` is the context of the creating object
+  // (null: created directly, outside any context).  Fails with
+  // "ActiveX component can't create object" for an unknown identifier.
+  std::shared_ptr<Component> Create(std::string_view prog_id, const ObjectContext* creator) const;
+
+ private:
+  struct Entry {
+    std::string prog_id;
+    TransactionAttribute attribute;
+    Factory factory;
+  };
+  const Entry* Find(std::string_view prog_id) const;
+  std::vector<Entry> entries_;
+};
+
+// Creates a component by programmatic identifier: inside the caller's object
+// context when there is one (so it joins the caller's activity and
+// transaction), directly otherwise.  Guarded as a shared procedure; its
+// failures carry "CreateObject(<id>) failed" or "CreateInstance(<id>)
+// failed." and the note line.
+ObjectPtr GetComponent(std::string_view prog_id);
+
+// Creates a component directly, outside any object context, so that it
+// does not join the caller's transaction.
+ObjectPtr CreateDirect(std::string_view prog_id);
+
+// Calls a method by name with the given arguments (by-value convenience).
+Variant CallByName(const ObjectPtr& object, std::string_view method, VariantList args = {});
+
+}  // namespace talvo

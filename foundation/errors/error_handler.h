@@ -1,0 +1,72 @@
+// Capture, layout, logging and re-raising of failures.
+//
+// The "failure being handled" is the exception of the innermost active catch
+// handler (std::current_exception).  RaiseError and CaptureError are meant to
+// be called from inside a handler; outside one there is no failure and
+// RaiseError returns without doing anything.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/values/variant.h"
+
+namespace talvo {
+
+struct ErrorRecord {
+  int32_t number = 0;
+  std::string source;
+  std::string description;
+  std::string help_file;
+  int32_t help_context = 0;
+};
+
+// "Talvo Contracts": the source of failures raised with an empty source.
+std::string GetApplicationIdentifier();
+// "Norde Suite".
+std::string GetNordeAppIdentifier();
+// -2147220480: the user-error base plus 1024, where error label numbers start.
+int32_t GetErrorBaseNumber();
+
+// The failure being handled as an ErrorRecord whose description is already
+// laid out for `source`.  Number 0 when no failure is being handled.
+ErrorRecord CaptureError(std::string_view source, const Variant& info = Variant::Missing());
+
+// "\r\nERROR 0x<hex>\r\n METHOD: <source>\r\n DESC: <description>.\r\n" and,
+// when `info` is not Missing, " INFO: <info>.\r\n".
+std::string FormatErrorText(std::string_view description, int32_t number,
+                            std::string_view source, const Variant& info = Variant::Missing());
+
+// Writes one entry through Merex.Log.  Callers ignore its failures.
+void LogError(const ErrorRecord& record, std::string_view source,
+              const Variant& info = Variant::Missing());
+
+// Logs the failure being handled and raises it again with its number and
+// source and the laid-out description.  Returns only when no failure is
+// being handled.
+void RaiseError(std::string_view source, const Variant& info = Variant::Missing());
+
+// Text of any value for layouts and messages: never fails (null is "Null").
+std::string DisplayText(const Variant& value);
+
+// True while a failure is being handled on this thread (inside a catch
+// handler, or in code called from one).
+inline bool HandlingFailure() { return std::current_exception() != nullptr; }
+
+// The guard of the shared procedures: entered normally, a failure of `body`
+// is reported through RaiseError with `source`; entered while a failure is
+// being handled, `body` runs unguarded so that the caller's RaiseError
+// reports the failure it is handling.
+template <class Body>
+auto GuardShared(std::string_view source, Body&& body) -> decltype(body()) {
+  if (HandlingFailure()) return body();
+  try {
+    return body();
+  } catch (...) {
+    RaiseError(source);
+    throw;  // not reached: a failure is being handled
+  }
+}
+
+}  // namespace talvo

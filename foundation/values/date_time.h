@@ -1,0 +1,51 @@
+// Automation-style date/time: days since 1899-12-30 with the time of day as
+// the fraction.  Dates before the epoch follow the automation convention
+// (the integer part counts backwards, the fraction still counts forwards).
+//
+// "Today" and "now" come from one clock that tests can fix, so that expiry,
+// reminder and default-date rules are tested at fixed dates.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace talvo {
+
+struct DateTime {
+  double serial = 0.0;
+
+  static DateTime FromSerial(double serial) { return DateTime{serial}; }
+  // Fails with a type mismatch for impossible calendar values.
+  static DateTime FromParts(int year, int month, int day, int hour = 0, int minute = 0,
+                            int second = 0);
+
+  struct Parts {
+    int year, month, day, hour, minute, second;
+  };
+  Parts ToParts() const;
+
+  // The date without its time of day.
+  DateTime DateOnly() const;
+  bool HasTime() const;
+
+  // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" when there is a time of day.
+  std::string ToIso() const;
+  // Accepts "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]", "YYYY-MM-DDTHH:MM[:SS]" and
+  // "MM/DD/YYYY[ HH:MM[:SS]]".  Returns nothing when the text is no date.
+  static std::optional<DateTime> Parse(const std::string& text);
+
+  friend bool operator==(DateTime a, DateTime b) { return a.serial == b.serial; }
+  friend bool operator<(DateTime a, DateTime b) { return a.serial < b.serial; }
+};
+
+// The system clock, or a fixed instant set by tests and by the program's
+// --today option.
+class Clock {
+ public:
+  static DateTime Now();
+  static DateTime Today() { return Now().DateOnly(); }
+  // Fixes the clock (tests); nullopt returns to the system clock.
+  static void Set(std::optional<DateTime> fixed);
+};
+
+}  // namespace talvo

@@ -1,0 +1,199 @@
+#include "foundation/values/dictionary.h"
+
+#include <cctype>
+#include <string>
+
+#include "foundation/errors/failure.h"
+
+namespace talvo {
+namespace {
+
+// Keys fall into classes; keys of different classes are never equal.
+enum class KeyClass { Empty, Null, Number, Date, Text, Boolean, Object };
+
+KeyClass ClassOf(const Variant& key) {
+  switch (key.type()) {
+    case VarType::Empty: return KeyClass::Empty;
+    case VarType::Null: return KeyClass::Null;
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Double:
+    case VarType::Currency: return KeyClass::Number;
+    case VarType::Date: return KeyClass::Date;
+    case VarType::String: return KeyClass::Text;
+    case VarType::Boolean: return KeyClass::Boolean;
+    default: return KeyClass::Object;
+  }
+}
+
+std::string Lower(const std::string& text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+void CheckArgCount(const VariantList& args, size_t low, size_t high, std::string_view name) {
+  if (args.size() < low || args.size() > high) {
+    Raise(err::kWrongArgumentCount,
+          "Wrong number of arguments or invalid property assignment: Dictionary." +
+              std::string(name));
+  }
+}
+
+}  // namespace
+
+void Dictionary::CheckKey(const Variant& key) {
+  VarType t = key.type();
+  if (t == VarType::Array || t == VarType::Missing) {
+    Raise(err::kTypeMismatch, std::string("Type mismatch: a ") + key.TypeName() +
+                                  " cannot be a dictionary key");
+  }
+}
+
+size_t Dictionary::KeyHash::operator()(const Variant& key) const {
+  switch (ClassOf(key)) {
+    case KeyClass::Number: return std::hash<double>()(key.ToDouble());
+    case KeyClass::Date: return std::hash<double>()(key.ToDate().serial) ^ 0x9e37;
+    case KeyClass::Text:
+      return owner->mode_ == CompareMode::Text ? std::hash<std::string>()(Lower(key.ToString()))
+                                               : std::hash<std::string>()(key.ToString());
+    case KeyClass::Boolean: return key.ToBool() ? 0x51 : 0x50;
+    case KeyClass::Object: return std::hash<Object*>()(key.AsObject().get());
+    case KeyClass::Empty: return 0x11;
+    case KeyClass::Null: return 0x12;
+  }
+  return 0;
+}
+
+bool Dictionary::KeyEqual::operator()(const Variant& a, const Variant& b) const {
+  KeyClass ca = ClassOf(a);
+  if (ca != ClassOf(b)) return false;
+  switch (ca) {
+    case KeyClass::Number: return a.ToDouble() == b.ToDouble();
+    case KeyClass::Date: return a.ToDate().serial == b.ToDate().serial;
+    case KeyClass::Text:
+      return owner->mode_ == CompareMode::Text ? Lower(a.ToString()) == Lower(b.ToString())
+                                               : a.ToString() == b.ToString();
+    case KeyClass::Boolean: return a.ToBool() == b.ToBool();
+    case KeyClass::Object: return a.AsObject() == b.AsObject();
+    default: return true;
+  }
+}
+
+void Dictionary::Add(const Variant& key, Variant value) {
+  CheckKey(key);
+  if (index_.count(key)) {
+    Raise(err::kKeyAlreadyExists,
+          "This key is already associated with an element of this collection");
+  }
+  index_.emplace(key, entries_.size());
+  entries_.push_back(Entry{key, std::move(value)});
+}
+
+bool Dictionary::Exists(const Variant& key) const {
+  CheckKey(key);
+  return index_.count(key) != 0;
+}
+
+Variant Dictionary::Item(const Variant& key) const {
+  CheckKey(key);
+  auto found = index_.find(key);
+  return found == index_.end() ? Variant() : entries_[found->second].value;
+}
+
+void Dictionary::SetItem(const Variant& key, Variant value) {
+  CheckKey(key);
+  auto found = index_.find(key);
+  if (found == index_.end()) {
+    index_.emplace(key, entries_.size());
+    entries_.push_back(Entry{key, std::move(value)});
+  } else {
+    entries_[found->second].value = std::move(value);
+  }
+}
+
+void Dictionary::Remove(const Variant& key) {
+  CheckKey(key);
+  auto found = index_.find(key);
+  if (found == index_.end()) Raise(err::kElementNotFound, "Element not found");
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(found->second));
+  Reindex();
+}
+
+void Dictionary::RemoveAll() {
+  entries_.clear();
+  index_.clear();
+}
+
+void Dictionary::Reindex() {
+  index_.clear();
+  for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].key, i);
+}
+
+SafeArray Dictionary::Keys() const {
+  VariantList keys;
+  keys.reserve(entries_.size());
+  for (const Entry& e : entries_) keys.push_back(e.key);
+  return SafeArray::FromList(std::move(keys));
+}
+
+SafeArray Dictionary::Items() const {
+  VariantList items;
+  items.reserve(entries_.size());
+  for (const Entry& e : entries_) items.push_back(e.value);
+  return SafeArray::FromList(std::move(items));
+}
+
+void Dictionary::SetCompareMode(CompareMode mode) {
+  if (!entries_.empty()) Raise(err::kInvalidProcedureCall, "Invalid procedure call or argument");
+  mode_ = mode;
+  // The hash and equality read mode_ through the owner pointer; rebuilding
+  // keeps the (empty) index consistent with the new mode.
+  Reindex();
+}
+
+Variant Dictionary::Invoke(std::string_view name, VariantList& args) {
+  if (name == "Add") {
+    CheckArgCount(args, 2, 2, name);
+    Add(args[0], args[1]);
+    return Variant();
+  }
+  if (name == "Exists") {
+    CheckArgCount(args, 1, 1, name);
+    return Exists(args[0]);
+  }
+  if (name == "Item") {
+    CheckArgCount(args, 1, 1, name);
+    return Item(args[0]);
+  }
+  if (name == "SetItem") {
+    CheckArgCount(args, 2, 2, name);
+    SetItem(args[0], args[1]);
+    return Variant();
+  }
+  if (name == "Remove") {
+    CheckArgCount(args, 1, 1, name);
+    Remove(args[0]);
+    return Variant();
+  }
+  if (name == "RemoveAll") {
+    CheckArgCount(args, 0, 0, name);
+    RemoveAll();
+    return Variant();
+  }
+  if (name == "Count") {
+    CheckArgCount(args, 0, 0, name);
+    return Count();
+  }
+  if (name == "Keys") {
+    CheckArgCount(args, 0, 0, name);
+    return Keys();
+  }
+  if (name == "Items") {
+    CheckArgCount(args, 0, 0, name);
+    return Items();
+  }
+  return Object::Invoke(name, args);
+}
+
+}  // namespace talvo
