@@ -1,0 +1,39 @@
+// The shared data-access procedures every component uses: open a connection
+// from the site configuration, ask whether rows exist, write rows from
+// Dictionary records, and close record sets and connections.
+#pragma once
+
+#include <string_view>
+
+#include "foundation/data_access/connection.h"
+#include "foundation/data_access/recordset.h"
+#include "foundation/values/dictionary.h"
+#include "foundation/values/safe_array.h"
+
+namespace talvo {
+
+// An open connection to the contract database ("Ledra").  Inside a
+// transaction the handle uses the transaction's connection.  Settings are
+// read from Merex.Configuration once per thread and cached.
+db::ConnectionPtr GetTalvoConnection();
+
+// Forgets this thread's cached connection settings (the next
+// GetTalvoConnection reads the configuration again).  For the program and
+// tests that switch sites.
+void ResetConnectionSettingsCache();
+
+bool CheckIfExistsInTable(std::string_view table, const SafeArray& columns,
+                          const SafeArray& values, const SafeArray& text_flags,
+                          db::ConnectionPtr connection = nullptr);
+bool CheckIfExistsWithSql(std::string_view sql, db::ConnectionPtr connection = nullptr);
+void InsertTable(std::string_view table, const Dictionary& values,
+                 const db::ConnectionPtr& connection);
+void UpdateTable(std::string_view table, const Dictionary& values, const Dictionary& keys,
+                 const db::ConnectionPtr& connection);
+void DeleteTable(std::string_view table, const Dictionary& keys,
+                 const db::ConnectionPtr& connection);
+// Both empty the reference in every case.
+void CloseRecordset(db::RecordsetPtr& recordset);
+void CloseConnection(db::ConnectionPtr& connection);
+
+}  // namespace talvo
