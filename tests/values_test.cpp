@@ -1,4 +1,176 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "foundation/errors/failure.h"
 #include "foundation/values/dictionary.h"
-TEST(Smoke, Builds) { EXPECT_EQ(talvo::Dictionary::Create()->Count(), 0); }
+#include "foundation/values/safe_array.h"
+
+namespace talvo {
+namespace {
+
+int32_t FailureNumber(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+TEST(VariantConversion, TextAndNumbers) {
+  EXPECT_EQ(Variant("42").ToLong(), 42);
+  EXPECT_EQ(Variant(" -7 ").ToLong(), -7);
+  EXPECT_DOUBLE_EQ(Variant("2.5").ToDouble(), 2.5);
+  EXPECT_DOUBLE_EQ(Variant("1E+3").ToDouble(), 1000.0);
+  EXPECT_EQ(Variant(2.5).ToLong(), 2);  // half to even
+  EXPECT_EQ(Variant(3.5).ToLong(), 4);
+  EXPECT_EQ(Variant(-2.5).ToLong(), -2);
+  EXPECT_EQ(Variant(true).ToLong(), -1);
+  EXPECT_EQ(Variant().ToLong(), 0);
+  EXPECT_EQ(Variant(int32_t{12}).ToString(), "12");
+  EXPECT_EQ(Variant(0.1).ToString(), "0.1");
+  EXPECT_EQ(Variant(2.5).ToString(), "2.5");
+  EXPECT_EQ(Variant(true).ToString(), "True");
+  EXPECT_EQ(Variant().ToString(), "");
+  EXPECT_EQ(Variant(Currency::FromScaled(125000)).ToString(), "12.5");
+  EXPECT_EQ(Variant("12.3456").ToCurrency().scaled, 123456);
+  EXPECT_TRUE(Variant("true").ToBool());
+  EXPECT_TRUE(Variant("-1").ToBool());
+  EXPECT_FALSE(Variant("0").ToBool());
+  EXPECT_FALSE(Variant(int32_t{0}).ToBool());
+}
+
+TEST(VariantConversion, FailuresCarryTheirNumbers) {
+  EXPECT_EQ(FailureNumber([] { Variant("abc").ToLong(); }), err::kTypeMismatch);
+  EXPECT_EQ(FailureNumber([] { Variant("").ToDouble(); }), err::kTypeMismatch);
+  EXPECT_EQ(FailureNumber([] { Variant("yes").ToBool(); }), err::kTypeMismatch);
+  EXPECT_EQ(FailureNumber([] { Variant(3e10).ToLong(); }), err::kOverflow);
+  EXPECT_EQ(FailureNumber([] { Variant(int32_t{40000}).ToInteger(); }), err::kOverflow);
+  EXPECT_EQ(FailureNumber([] { Variant::Null().ToString(); }), err::kInvalidUseOfNull);
+  EXPECT_EQ(FailureNumber([] { Variant("x").ToDate(); }), err::kTypeMismatch);
+  EXPECT_EQ(FailureNumber([] { Variant(int32_t{1}).AsArray(); }), err::kTypeMismatch);
+  EXPECT_EQ(FailureNumber([] { Variant("x").AsDictionary(); }), err::kObjectRequired);
+}
+
+TEST(VariantKinds, BlankAndMissing) {
+  EXPECT_TRUE(Variant().IsBlank());
+  EXPECT_TRUE(Variant::Null().IsBlank());
+  EXPECT_TRUE(Variant("   ").IsBlank());
+  EXPECT_FALSE(Variant(int32_t{0}).IsBlank());
+  EXPECT_TRUE(Variant::Missing().IsMissing());
+  EXPECT_FALSE(Variant::Missing().StrictEquals(Variant()));
+  EXPECT_FALSE(Variant(int16_t{3}).StrictEquals(Variant(int32_t{3})));
+}
+
+TEST(DateTimeValue, SerialsPartsAndText) {
+  DateTime epoch = DateTime::FromParts(1899, 12, 30);
+  EXPECT_EQ(epoch.serial, 0.0);
+  DateTime day = DateTime::FromParts(2026, 12, 11);
+  EXPECT_EQ(day.serial, 46367.0);
+  DateTime noon = DateTime::FromParts(2026, 12, 11, 12, 0, 0);
+  EXPECT_EQ(noon.serial, 46367.5);
+  EXPECT_EQ(noon.ToIso(), "2026-12-11 12:00:00");
+  EXPECT_EQ(noon.DateOnly().ToIso(), "2026-12-11");
+  EXPECT_EQ(Variant("2026-12-11").ToDate(), day);
+  EXPECT_EQ(Variant("12/11/2026 12:00").ToDate(), noon);
+  EXPECT_FALSE(DateTime::Parse("2026-02-30").has_value());
+  EXPECT_EQ(DateTime::FromParts(2024, 2, 29).ToParts().day, 29);
+  // Before the epoch: one day earlier is serial -1.
+  EXPECT_EQ(DateTime::FromParts(1899, 12, 29).serial, -1.0);
+}
+
+TEST(DateTimeValue, ClockCanBeFixed) {
+  Clock::Set(DateTime::FromParts(2026, 1, 15, 9, 30, 0));
+  EXPECT_EQ(Clock::Now().ToIso(), "2026-01-15 09:30:00");
+  EXPECT_EQ(Clock::Today().ToIso(), "2026-01-15");
+  Clock::Set(std::nullopt);
+  EXPECT_GT(Clock::Now().serial, 40000.0);
+}
+
+TEST(SafeArrayValue, BoundsAndAccess) {
+  SafeArray one(1, 3);
+  EXPECT_EQ(one.LBound(), 1);
+  EXPECT_EQ(one.UBound(), 3);
+  one.At(1) = Variant("a");
+  EXPECT_EQ(FailureNumber([&] { one.At(0); }), err::kSubscriptOutOfRange);
+  EXPECT_EQ(FailureNumber([&] { one.At(4); }), err::kSubscriptOutOfRange);
+  EXPECT_EQ(FailureNumber([&] { one.At(1, 1); }), err::kSubscriptOutOfRange);
+
+  SafeArray empty;
+  EXPECT_EQ(empty.UBound(), -1);
+  EXPECT_EQ(empty.size(), 0u);
+}
+
+TEST(SafeArrayValue, GrowingTheSecondIndexKeepsContents) {
+  SafeArray table(0, 1, 0, 0);
+  table.At(0, 0) = Variant(int32_t{10});
+  table.At(1, 0) = Variant(1.5);
+  table.RedimPreserve(2);
+  table.At(0, 2) = Variant(int32_t{30});
+  EXPECT_EQ(table.UBound(2), 2);
+  EXPECT_EQ(table.At(0, 0).ToLong(), 10);
+  EXPECT_EQ(table.At(1, 0).ToDouble(), 1.5);
+  EXPECT_TRUE(table.At(1, 1).IsEmpty());
+  EXPECT_EQ(table.At(0, 2).ToLong(), 30);
+}
+
+TEST(SafeArrayValue, VariantArraysAreCopiedOnChange) {
+  Variant a(SafeArray::FromList({Variant(int32_t{1}), Variant(int32_t{2})}));
+  Variant b = a;
+  b.MutableArray().At(0) = Variant(int32_t{9});
+  EXPECT_EQ(a.AsArray().At(0).ToLong(), 1);
+  EXPECT_EQ(b.AsArray().At(0).ToLong(), 9);
+}
+
+TEST(DictionaryValue, KeysCompareByKindAndValue) {
+  auto dic = Dictionary::Create();
+  dic->Add(Variant(int32_t{3}), Variant("three"));
+  EXPECT_TRUE(dic->Exists(Variant(3.0)));            // numbers compare by value
+  EXPECT_TRUE(dic->Exists(Variant(int16_t{3})));
+  EXPECT_FALSE(dic->Exists(Variant("3")));           // text is never a number key
+  dic->Add(Variant("3"), Variant("text three"));
+  dic->Add(Variant("Key"), Variant(int32_t{1}));
+  EXPECT_FALSE(dic->Exists(Variant("KEY")));         // case-sensitive by default
+  EXPECT_EQ(dic->Count(), 3);
+  EXPECT_EQ(FailureNumber([&] { dic->Add(Variant(3.0), Variant()); }), err::kKeyAlreadyExists);
+
+  auto text = Dictionary::Create(Dictionary::CompareMode::Text);
+  text->Add(Variant("Key"), Variant(int32_t{1}));
+  EXPECT_TRUE(text->Exists(Variant("KEY")));
+}
+
+TEST(DictionaryValue, OrderItemsAndRemoval) {
+  auto dic = Dictionary::Create();
+  for (const char* key : {"b", "a", "c"}) dic->Add(Variant(key), Variant(key));
+  dic->SetItem(Variant("a"), Variant(int32_t{1}));
+  dic->SetItem(Variant("d"), Variant(int32_t{4}));
+  dic->Remove(Variant("b"));
+  SafeArray keys = dic->Keys();
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys.At(0).ToString(), "a");
+  EXPECT_EQ(keys.At(1).ToString(), "c");
+  EXPECT_EQ(keys.At(2).ToString(), "d");
+  EXPECT_EQ(dic->Item(Variant("a")).ToLong(), 1);
+  EXPECT_TRUE(dic->Item(Variant("zz")).IsEmpty());
+  EXPECT_FALSE(dic->Exists(Variant("zz")));  // reading an absent key adds nothing
+  EXPECT_EQ(FailureNumber([&] { dic->Remove(Variant("zz")); }), err::kElementNotFound);
+  EXPECT_EQ(FailureNumber([&] { dic->Add(Variant(SafeArray(0, 0)), Variant()); }),
+            err::kTypeMismatch);
+}
+
+TEST(DictionaryValue, ReferenceSemantics) {
+  auto dic = Dictionary::Create();
+  Variant held(dic);
+  auto change = [](Variant argument) { argument.AsDictionary()->SetItem(Variant("k"), Variant(1.5)); };
+  change(held);
+  EXPECT_EQ(dic->Item(Variant("k")).ToDouble(), 1.5);
+
+  VariantList args{Variant("x"), Variant(int32_t{5})};
+  dic->Invoke("Add", args);
+  VariantList count_args;
+  EXPECT_EQ(dic->Invoke("Count", count_args).ToLong(), 2);
+}
+
+}  // namespace
+}  // namespace talvo
