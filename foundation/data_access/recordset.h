@@ -34,8 +34,10 @@ class Recordset : public Object {
   virtual bool IsOpen() const = 0;
   virtual void Close() = 0;
 
-  virtual bool BOF() const = 0;
-  virtual bool EOF() const = 0;
+  // Before the first row / after the last row.  (Not named BOF/EOF: EOF is a
+  // macro of the C library.  Calls by name still use "BOF" and "EOF".)
+  virtual bool IsBOF() const = 0;
+  virtual bool IsEOF() const = 0;
   virtual void MoveFirst() = 0;
   virtual void MoveNext() = 0;
   virtual void MovePrevious() = 0;
