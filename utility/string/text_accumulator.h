@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "foundation/components/component.h"
+#include "foundation/interfaces/text_accumulator.h"
 
 namespace talvo::utility {
 
-class TextAccumulator : public Component {
+class TextAccumulator : public Component, public ITextAccumulator {
  public:
   static constexpr int32_t kGrowthStep = 50;
 
@@ -18,9 +19,9 @@ class TextAccumulator : public Component {
 
   const MethodTable& Methods() const override;
 
-  std::string Value();
-  void Add(const std::string& value);
-  void Reset();
+  std::string Value() override;
+  void Add(const std::string& value) override;
+  void Reset() override;
 
   // Observers of the slot layout (tests and diagnostics).
   int32_t count() const { return count_; }
