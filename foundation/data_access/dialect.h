@@ -25,6 +25,11 @@ namespace talvo::db {
 // kCommandTextNotSet for an empty text) where the statement cannot run.
 std::string AdaptSql(std::string_view sql, Engine engine);
 
+// What "SET TRANSACTION ISOLATION LEVEL ..." becomes on SQLite: a query that
+// runs and returns no row (SQLite transactions are serializable already).
+// Not an empty text, because an empty text fails with kCommandTextNotSet.
+inline constexpr std::string_view kNoOpStatement = "SELECT 1 WHERE 0=1";
+
 // "Command text was not set for the command object."
 constexpr int32_t kCommandTextNotSet = static_cast<int32_t>(0x80040E0Cu);
 

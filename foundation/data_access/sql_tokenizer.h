@@ -1,0 +1,72 @@
+// A small SQL tokenizer for the dialect layer.
+//
+// It splits one SQL text into its significant tokens (words, numbers, string
+// literals, quoted names, single-character symbols); blanks and comments are
+// skipped, so every rewrite rule sees the statement as the engine will, and
+// nothing inside a string literal, a quoted name or a comment can ever match
+// a rule.  Tokens keep their byte range in the original text, so rewrites are
+// expressed as edits of that text and everything they do not touch stays
+// byte for byte as it was.
+//
+// Lexical rules (those of SQL Server, SQLite and PostgreSQL alike):
+//   'text'   string literal, a quote inside is doubled ('')
+//   "name"   quoted name, "" inside; [name] with ]] inside; `name` with ``
+//   -- ...   comment to the end of the line; /* ... */ block comment
+// An unterminated literal, name or comment runs to the end of the text; the
+// engine then rejects the statement, the tokenizer never does.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace talvo::db::sql {
+
+enum class TokenKind { Word, Number, String, QuotedName, Symbol };
+
+inline constexpr std::size_t kNoToken = static_cast<std::size_t>(-1);
+
+struct Token {
+  TokenKind kind;
+  std::size_t begin;  // byte offset in the text
+  std::size_t end;    // one past the last byte
+  // Number of parentheses open around the token.  A parenthesis itself
+  // carries the depth outside it, so "(" and its ")" share one depth.
+  int depth;
+  // For "(" and ")": the index of the partner parenthesis, kNoToken when
+  // the text leaves it unbalanced.  For every other token: kNoToken.
+  std::size_t match;
+  // Index of the innermost "(" around the token, kNoToken at the top level.
+  std::size_t open;
+};
+
+class TokenList {
+ public:
+  explicit TokenList(std::string_view sql);
+
+  std::string_view sql() const { return sql_; }
+  std::size_t size() const { return tokens_.size(); }
+  bool empty() const { return tokens_.empty(); }
+  const Token& operator[](std::size_t i) const { return tokens_[i]; }
+  std::string_view Text(std::size_t i) const;
+
+  // Case-insensitive keyword test; `upper_keyword` is given in upper case.
+  // False for an index past the end, so callers may look ahead freely.
+  bool IsWord(std::size_t i, std::string_view upper_keyword) const;
+  bool IsSymbol(std::size_t i, char symbol) const;
+  // A ";" outside every parenthesis: the end of one statement.
+  bool IsStatementEnd(std::size_t i) const;
+
+  // The (sub)query scope of token i: the tokens between the parentheses
+  // around it, or, at the top level, the tokens of its statement.
+  // ScopeBegin is the first index of the scope, ScopeEnd one past its last.
+  std::size_t ScopeBegin(std::size_t i) const;
+  std::size_t ScopeEnd(std::size_t i) const;
+
+ private:
+  std::string_view sql_;
+  std::vector<Token> tokens_;
+  std::vector<std::size_t> statement_ends_;  // indexes of top-level ";" in order
+};
+
+}  // namespace talvo::db::sql
