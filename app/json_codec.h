@@ -57,8 +57,11 @@ using Json = nlohmann::ordered_json;
 // is refused before it can exhaust the stack of the recursive decoder.
 constexpr int kMaxDepth = 64;
 
+// Source of every decoding failure.
+inline constexpr const char* kDecodeSource = "Talvo.Json";
+
 // A document that is not JSON, or JSON that is no encoded Variant.  Carries
-// "Invalid procedure call or argument" (5) and the source "Talvo.Json".
+// "Invalid procedure call or argument" (5) and the source kDecodeSource.
 class JsonDecodeError : public Failure {
  public:
   explicit JsonDecodeError(const std::string& description);

@@ -333,7 +333,13 @@ Variant Decode(const Json& json, const std::string& path) {
 }
 
 Variant DecodeText(std::string_view text, const std::string& path) {
-  return Decode(ParseDocument(text), path);
+  Json document;
+  try {
+    document = ParseDocument(text);
+  } catch (const JsonDecodeError& error) {
+    throw JsonDecodeError(path + ": " + error.description());
+  }
+  return Decode(document, path);
 }
 
 }  // namespace talvo::json

@@ -8,7 +8,7 @@
 namespace talvo::json {
 
 JsonDecodeError::JsonDecodeError(const std::string& description)
-    : Failure(err::kInvalidProcedureCall, "Talvo.Json", description) {}
+    : Failure(err::kInvalidProcedureCall, kDecodeSource, description) {}
 
 namespace {
 

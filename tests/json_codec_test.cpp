@@ -268,7 +268,7 @@ struct Bad {
 };
 
 const Bad kBad[] = {
-    {"", "malformed JSON"},
+    {"", "value: malformed JSON"},
     {R"("unterminated)", "malformed JSON"},
     {"[1,]", "malformed JSON"},
     {"1 2", "malformed JSON"},

@@ -1,0 +1,71 @@
+// talvo call PROGID METHOD [ARGS...]: one method call, arguments and result
+// as JSON, in a transaction scope of its own.
+#include <iostream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "app/commands.h"
+#include "app/failure_report.h"
+#include "app/global_options.h"
+#include "app/invocation.h"
+#include "foundation/components/object_context.h"
+
+namespace talvo::app {
+namespace {
+
+struct CallOptions {
+  std::string prog_id;
+  std::string method;
+  std::vector<std::string> args;
+  bool pretty = false;
+};
+
+int RunCall(const GlobalOptions& globals, const CallOptions& options) {
+  try {
+    ApplyGlobalOptions(globals);
+    CallRequest request{options.prog_id, options.method, {}};
+    for (size_t i = 0; i < options.args.size(); ++i) {
+      request.args.push_back(json::DecodeText(options.args[i], "args[" + std::to_string(i) + "]"));
+    }
+    json::Json outcome;
+    {
+      // Commits when the call and the encoding of its outcome succeed; an
+      // exception leaves the scope without Commit, which rolls back.
+      TransactionScope scope;
+      Variant result = InvokeRequest(request);
+      outcome = OutcomeJson(result, request.args);
+      scope.Commit();
+    }
+    std::cout << json::Dump(outcome, options.pretty ? 2 : -1) << std::endl;
+    return kExitOk;
+  } catch (...) {
+    Failure failure = CurrentFailure();
+    std::cerr << "talvo call: " << options.prog_id << "." << options.method << " failed\n"
+              << LaidOutFailure(failure);
+    return ExitCodeFor(failure);
+  }
+}
+
+}  // namespace
+
+void AddCallCommand(CLI::App& app, const GlobalOptions& globals, int& exit_code) {
+  auto options = std::make_shared<CallOptions>();
+  CLI::App* call = app.add_subcommand(
+      "call",
+      "Call a registered component method by name. Each ARG is one JSON value, e.g. '\"text\"', "
+      "42, 1.5, true, null, [1,2], {\"KEY\":\"value\"}, {\"$currency\":\"12.3400\"}, "
+      "{\"$date\":\"2026-12-11\"}. Prints {\"result\":...,\"args\":[...]} (args after the call, "
+      "by-reference arguments written back). Exit 1: the call failed; exit 2: bad JSON, unknown "
+      "component or method, wrong arguments.");
+  call->add_option("PROGID", options->prog_id, "Programmatic identifier, e.g. TalvoUtility.String")
+      ->required();
+  call->add_option("METHOD", options->method, "Method name (case does not matter)")->required();
+  call->add_option("ARGS", options->args,
+                   "Arguments, one JSON value each (use -- before "
+                   "arguments that start with --)");
+  call->add_flag("--pretty", options->pretty, "Indent the JSON output");
+  call->callback([&globals, &exit_code, options] { exit_code = RunCall(globals, *options); });
+}
+
+}  // namespace talvo::app

@@ -1,0 +1,93 @@
+#include "app/failure_report.h"
+
+#include <cstdio>
+
+#include "foundation/errors/error_handler.h"
+
+namespace talvo::app {
+
+FailureKind Classify(const Failure& failure) {
+  // Request-shape failures (bad JSON, bad request members) carry the codec's source.
+  if (failure.source() == json::kDecodeSource) return FailureKind::BadRequest;
+  switch (failure.number()) {
+    case err::kTypeMismatch:
+    case err::kArgumentNotOptional:
+    case err::kWrongArgumentCount:
+      return FailureKind::BadRequest;
+    case err::kCannotCreateObject:
+    case err::kNoSuchMethod:
+      return FailureKind::NotFound;
+    default:
+      return FailureKind::Business;
+  }
+}
+
+int ExitCodeFor(const Failure& failure) {
+  return Classify(failure) == FailureKind::Business ? kExitFailure : kExitUsage;
+}
+
+int HttpStatusFor(const Failure& failure) {
+  switch (Classify(failure)) {
+    case FailureKind::BadRequest:
+      return 400;
+    case FailureKind::NotFound:
+      return 404;
+    case FailureKind::Business:
+      return 422;
+  }
+  return 500;
+}
+
+Failure CurrentFailure() {
+  try {
+    throw;
+  } catch (const Failure& failure) {
+    return failure;
+  } catch (const std::exception& error) {
+    return Failure(err::kGenericFailure, GetApplicationIdentifier(), error.what());
+  } catch (...) {
+    return Failure(err::kGenericFailure, GetApplicationIdentifier(), "Unknown failure");
+  }
+}
+
+std::string HexNumber(int32_t number) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%X", static_cast<uint32_t>(number));
+  return buf;
+}
+
+namespace {
+std::string PlainLines(const std::string& text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    plain.push_back(text[i]);
+  }
+  while (!plain.empty() && plain.front() == '\n') plain.erase(0, 1);
+  while (!plain.empty() && plain.back() == '\n') plain.pop_back();
+  return plain;
+}
+}  // namespace
+
+std::string LaidOutFailure(const Failure& failure) {
+  std::string text =
+      "error " + HexNumber(failure.number()) + " (" + std::to_string(failure.number()) + ")\n";
+  text += "source: " + (failure.source().empty() ? GetApplicationIdentifier() : failure.source()) +
+          "\n";
+  text += "description: " + PlainLines(failure.description()) + "\n";
+  return text;
+}
+
+json::Json FailureJson(const Failure& failure) {
+  json::Json error = json::Json::object();
+  error["number"] = failure.number();
+  error["hex"] = HexNumber(failure.number());
+  error["source"] = failure.source().empty() ? GetApplicationIdentifier() : failure.source();
+  error["description"] = failure.description();
+  json::Json body = json::Json::object();
+  body["error"] = std::move(error);
+  return body;
+}
+
+}  // namespace talvo::app

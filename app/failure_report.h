@@ -1,0 +1,43 @@
+// How the program reports failures: the exit codes of the commands, the
+// HTTP status of the server, and the layout of a failure on a terminal and
+// in JSON.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "app/json_codec.h"
+#include "foundation/errors/failure.h"
+
+namespace talvo::app {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;  // the call (or the command's work) failed
+constexpr int kExitUsage = 2;    // bad command line, bad JSON, unknown name, wrong arguments
+
+// What kind of mistake a failure reports, which decides exit code and HTTP status.
+enum class FailureKind {
+  BadRequest,  // malformed JSON, wrong argument kinds or count (13, 449, 450)
+  NotFound,    // unknown component or method (429, 438)
+  Business,    // anything the called method raised
+};
+
+FailureKind Classify(const Failure& failure);
+int ExitCodeFor(const Failure& failure);
+int HttpStatusFor(const Failure& failure);
+
+// The exception being handled as a Failure: a Failure as it is, anything
+// else as the generic failure with its message.
+Failure CurrentFailure();
+
+// "0x80040467" (two's complement for negative numbers).
+std::string HexNumber(int32_t number);
+
+// The failure for a terminal: number in hex and decimal, source and the
+// description, with the description's CR LF line breaks made plain.
+std::string LaidOutFailure(const Failure& failure);
+
+// {"error": {"number": n, "hex": "0x...", "source": s, "description": d}}
+json::Json FailureJson(const Failure& failure);
+
+}  // namespace talvo::app

@@ -1,0 +1,176 @@
+#include "app/http_service.h"
+
+#include <iostream>
+
+#include <httplib.h>
+
+#include "app/failure_report.h"
+#include "app/invocation.h"
+#include "foundation/components/object_context.h"
+
+namespace talvo::app {
+namespace {
+
+constexpr const char* kServerSource = "talvo serve";
+
+void Reply(httplib::Response& response, int status, const json::Json& body) {
+  response.status = status;
+  response.set_content(json::Dump(body), "application/json");
+}
+
+void ReplyFailure(httplib::Response& response, const Failure& failure) {
+  Reply(response, HttpStatusFor(failure), FailureJson(failure));
+}
+
+// Compares without stopping at the first difference, so that the answer
+// time does not tell how much of a guessed token was right.  `expected` is
+// never empty.
+bool SameToken(const std::string& given, const std::string& expected) {
+  unsigned char difference = given.size() == expected.size() ? 0 : 1;
+  for (size_t i = 0; i < given.size(); ++i) {
+    difference |= static_cast<unsigned char>(given[i] ^ expected[i % expected.size()]);
+  }
+  return difference == 0;
+}
+
+bool Authorised(const httplib::Request& request, const std::string& token) {
+  if (token.empty()) return true;
+  const std::string prefix = "Bearer ";
+  std::string header = request.get_header_value("Authorization");
+  return header.rfind(prefix, 0) == 0 && SameToken(header.substr(prefix.size()), token);
+}
+
+void HandleCall(const httplib::Request& http_request, httplib::Response& response) {
+  try {
+    CallRequest request = DecodeCallRequest(json::ParseDocument(http_request.body), "request");
+    json::Json outcome;
+    {
+      TransactionScope scope;  // rolls back unless Commit is reached
+      Variant result = InvokeRequest(request);
+      outcome = OutcomeJson(result, request.args);
+      scope.Commit();
+    }
+    Reply(response, 200, outcome);
+  } catch (...) {
+    ReplyFailure(response, CurrentFailure());
+  }
+}
+
+std::vector<CallRequest> DecodeBatch(const std::string& body) {
+  json::Json document = json::ParseDocument(body);
+  if (!document.is_object() || document.size() != 1 || !document.contains("calls") ||
+      !document["calls"].is_array()) {
+    throw json::JsonDecodeError(
+        "request: expected {\"calls\": [{\"progid\":..., \"method\":..., "
+        "\"args\":[...]}, ...]}");
+  }
+  std::vector<CallRequest> calls;
+  const json::Json& items = document["calls"];
+  for (size_t i = 0; i < items.size(); ++i) {
+    calls.push_back(DecodeCallRequest(items[i], "calls[" + std::to_string(i) + "]"));
+  }
+  return calls;
+}
+
+// Every call is decoded before the first runs, so that a malformed batch
+// changes nothing.  The calls share one transaction scope: the first
+// failure stops the batch and rolls back what the earlier calls did.
+void HandleBatch(const httplib::Request& http_request, httplib::Response& response) {
+  std::vector<CallRequest> calls;
+  try {
+    calls = DecodeBatch(http_request.body);
+  } catch (...) {
+    ReplyFailure(response, CurrentFailure());
+    return;
+  }
+  json::Json results = json::Json::array();
+  json::Json index = nullptr;
+  try {
+    TransactionScope scope;
+    for (size_t i = 0; i < calls.size(); ++i) {
+      index = i;
+      Variant result = InvokeRequest(calls[i]);
+      results.push_back(OutcomeJson(result, calls[i].args));
+    }
+    index = nullptr;  // a failing commit belongs to no single call
+    scope.Commit();
+  } catch (...) {
+    Failure failure = CurrentFailure();
+    json::Json body = FailureJson(failure);
+    body["index"] = index;
+    Reply(response, HttpStatusFor(failure), body);
+    return;
+  }
+  json::Json body = json::Json::object();
+  body["results"] = std::move(results);
+  Reply(response, 200, body);
+}
+
+// Answers produced by the HTTP layer itself (no route, body too large) get
+// the same JSON failure shape as the rest.
+httplib::Server::HandlerResponse HandleHttpError(const httplib::Request& request,
+                                                 httplib::Response& response, size_t max_body) {
+  if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+  std::string description;
+  switch (response.status) {
+    case 404:
+      description = "No such endpoint: " + request.method + " " + request.path;
+      break;
+    case 413:
+      description = "The request body is larger than " + std::to_string(max_body) + " bytes";
+      break;
+    default:
+      description = "HTTP " + std::to_string(response.status);
+      break;
+  }
+  int status = response.status;
+  Reply(response, status,
+        FailureJson(Failure(err::kInvalidProcedureCall, kServerSource, description)));
+  return httplib::Server::HandlerResponse::Handled;
+}
+
+}  // namespace
+
+void InstallRoutes(httplib::Server& server, const ServiceSettings& settings) {
+  server.set_payload_max_length(settings.max_body);
+  std::string token = settings.token;
+  server.set_pre_routing_handler(
+      [token](const httplib::Request& request, httplib::Response& response) {
+        if (Authorised(request, token)) return httplib::Server::HandlerResponse::Unhandled;
+        response.set_header("WWW-Authenticate", "Bearer");
+        Reply(response, 401,
+              FailureJson(Failure(err::kInvalidProcedureCall, kServerSource,
+                                  "Missing or wrong access token: send \"Authorization: Bearer "
+                                  "<token>\"")));
+        return httplib::Server::HandlerResponse::Handled;
+      });
+  server.Get("/health", [](const httplib::Request&, httplib::Response& response) {
+    Reply(response, 200, json::Json{{"status", "ok"}});
+  });
+  server.Post("/call", HandleCall);
+  server.Post("/batch", HandleBatch);
+  size_t max_body = settings.max_body;
+  server.set_error_handler(httplib::Server::HandlerWithResponse(
+      [max_body](const httplib::Request& request, httplib::Response& response) {
+        return HandleHttpError(request, response, max_body);
+      }));
+  server.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (...) {
+          Failure failure = CurrentFailure();
+          Reply(response, 500, FailureJson(failure));
+        }
+      });
+  if (settings.log_requests) {
+    server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+      // One write per line, so that lines of concurrent requests do not interleave.
+      std::string line = "talvo serve: " + request.method + " " + request.path + " -> " +
+                         std::to_string(response.status) + "\n";
+      std::cerr << line << std::flush;
+    });
+  }
+}
+
+}  // namespace talvo::app

@@ -1,0 +1,34 @@
+// The HTTP/JSON endpoint of `talvo serve`:
+//
+//   GET  /health   -> 200 {"status":"ok"}
+//   POST /call     {"progid":..., "method":..., "args":[...]}
+//                  -> 200 {"result":..., "args":[...]}
+//   POST /batch    {"calls":[{...}, ...]}  all calls in one transaction scope
+//                  -> 200 {"results":[{"result":..., "args":[...]}, ...]}
+//
+// Failures answer {"error":{"number","hex","source","description"}} (a batch
+// adds "index": the failing call, null when the commit itself failed) with
+// 400 (malformed JSON, wrong argument kinds or count), 401 (missing or wrong
+// token), 404 (unknown component, method or path), 413 (body too large) or
+// 422 (the called method failed).  Every request is answered on the thread
+// that received it; the server stays up after any bad request.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace httplib {
+class Server;
+}
+
+namespace talvo::app {
+
+struct ServiceSettings {
+  std::string token;  // empty: no token required (loopback only)
+  size_t max_body = 1024 * 1024;
+  bool log_requests = true;  // one line per request on standard error
+};
+
+void InstallRoutes(httplib::Server& server, const ServiceSettings& settings);
+
+}  // namespace talvo::app

@@ -1,0 +1,33 @@
+// Calls of registered component methods by name, as `talvo call` and
+// `talvo serve` make them: the request decoded from JSON, each call run
+// inside the caller's transaction scope, the outcome encoded back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/json_codec.h"
+#include "foundation/values/variant.h"
+
+namespace talvo::app {
+
+struct CallRequest {
+  std::string prog_id;
+  std::string method;
+  VariantList args;
+};
+
+// {"progid": "...", "method": "...", "args": [...]} ("args" may be left
+// out).  `path` names the request in failures ("calls[2]").
+CallRequest DecodeCallRequest(const json::Json& body, const std::string& path);
+
+// Creates the component (joining the current transaction scope) and calls
+// the method; by-reference arguments are written back into request.args.
+// An unknown identifier or method fails with 429 / 438 before anything is
+// created or logged.
+Variant InvokeRequest(CallRequest& request);
+
+// {"result": ..., "args": [...]}: the result and the arguments after the call.
+json::Json OutcomeJson(const Variant& result, const VariantList& args);
+
+}  // namespace talvo::app

@@ -1,0 +1,142 @@
+// talvo serve: the HTTP/JSON endpoint (see http_service.h), on loopback
+// unless an access token is configured.
+#include <arpa/inet.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include <httplib.h>
+#include <CLI/CLI.hpp>
+
+#include "app/commands.h"
+#include "app/failure_report.h"
+#include "app/global_options.h"
+#include "app/http_service.h"
+#include "foundation/framework/configuration.h"
+
+namespace talvo::app {
+namespace {
+
+struct ServeOptions {
+  std::string host = "127.0.0.1";
+  int port = 8470;
+  std::string token;
+  size_t max_body = 1024 * 1024;
+  bool quiet = false;
+};
+
+bool IsLoopback(const std::string& host) {
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  return false;  // any other name may resolve to a public address
+}
+
+// --token, else TALVO_SERVE_TOKEN, else <value key="Token"> of section
+// "SERVE" in the site configuration (when there is a configuration file).
+std::string ResolveToken(const ServeOptions& options) {
+  if (!options.token.empty()) return options.token;
+  if (const char* env = std::getenv("TALVO_SERVE_TOKEN"); env && *env) return env;
+  if (!std::filesystem::exists(framework::ConfigurationPath())) return {};
+  framework::Configuration configuration;
+  Variant token = configuration.GetValue("SERVE", "Token");
+  return token.IsBlank() ? std::string() : token.ToString();
+}
+
+// SIGINT and SIGTERM are blocked in every thread and taken by one waiting
+// thread, which stops the server: no work happens in a signal handler.
+class SignalStop {
+ public:
+  explicit SignalStop(httplib::Server& server) {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGINT);
+    sigaddset(&signals_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);  // inherited by the server's threads
+    waiter_ = std::thread([this, &server] {
+      int received = 0;
+      sigwait(&signals_, &received);
+      if (!done_) std::cerr << "talvo serve: stopping" << std::endl;
+      server.stop();
+    });
+  }
+  ~SignalStop() {
+    done_ = true;
+    pthread_kill(waiter_.native_handle(), SIGTERM);  // wakes the waiter when no signal came
+    waiter_.join();
+  }
+
+ private:
+  sigset_t signals_;
+  std::atomic<bool> done_{false};
+  std::thread waiter_;
+};
+
+int RunServe(const GlobalOptions& globals, const ServeOptions& options) {
+  ServiceSettings settings;
+  try {
+    ApplyGlobalOptions(globals);
+    settings.token = ResolveToken(options);
+  } catch (...) {
+    std::cerr << "talvo serve: " << LaidOutFailure(CurrentFailure());
+    return kExitUsage;
+  }
+  if (!IsLoopback(options.host) && settings.token.empty()) {
+    std::cerr << "talvo serve: refusing to listen on " << options.host
+              << ", which is not a loopback address, without an access token (give --token, "
+                 "TALVO_SERVE_TOKEN or the key Token of section SERVE in the configuration)\n";
+    return kExitUsage;
+  }
+  settings.max_body = options.max_body;
+  settings.log_requests = !options.quiet;
+  signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the server
+
+  httplib::Server server;
+  InstallRoutes(server, settings);
+  SignalStop stop(server);
+  int port = options.port == 0
+                 ? server.bind_to_any_port(options.host)
+                 : (server.bind_to_port(options.host, options.port) ? options.port : -1);
+  if (port < 0) {
+    std::cerr << "talvo serve: cannot listen on " << options.host << " port " << options.port
+              << " (in use, or not an address of this machine)\n";
+    return kExitFailure;
+  }
+  std::cerr << "talvo serve: listening on http://" << options.host << ":" << port
+            << (settings.token.empty() ? "" : " (access token required)") << std::endl;
+  server.listen_after_bind();
+  std::cerr << "talvo serve: stopped" << std::endl;
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddServeCommand(CLI::App& app, const GlobalOptions& globals, int& exit_code) {
+  auto options = std::make_shared<ServeOptions>();
+  CLI::App* serve = app.add_subcommand(
+      "serve",
+      "Serve component calls over HTTP/JSON: GET /health, POST /call {\"progid\",\"method\","
+      "\"args\"}, POST /batch {\"calls\":[...]} (one transaction; commits only when every call "
+      "succeeds). Listens on loopback unless an access token is configured; with a token every "
+      "request needs \"Authorization: Bearer <token>\". Stops on SIGINT/SIGTERM.");
+  serve->add_option("--host", options->host, "Address to listen on")->capture_default_str();
+  serve->add_option("--port", options->port, "Port (0: any free port, printed at start)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
+  serve->add_option("--token", options->token,
+                    "Access token (else $TALVO_SERVE_TOKEN, else SERVE/Token in the "
+                    "configuration); required for a non-loopback --host");
+  serve->add_option("--max-body", options->max_body, "Largest request body in bytes")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{1}, size_t{1} << 30));
+  serve->add_flag("--quiet", options->quiet, "Do not log each request on standard error");
+  serve->callback([&globals, &exit_code, options] { exit_code = RunServe(globals, *options); });
+}
+
+}  // namespace talvo::app

@@ -1,0 +1,230 @@
+// The talvo program run as a user runs it: call, components, init and the
+// help texts, with their output streams and exit codes.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/json_codec.h"
+#include "foundation/framework/configuration.h"
+#include "foundation/values/dictionary.h"
+#include "tests/scratch_folder.h"
+#include "tests/talvo_process.h"
+
+namespace talvo {
+namespace {
+
+using testing::Finished;
+using testing::RunTalvo;
+using testing::ScratchFolder;
+
+class TalvoProgram : public ::testing::Test {
+ protected:
+  Finished Run(const std::vector<std::string>& args) { return RunTalvo(args, folder_.path()); }
+  ScratchFolder folder_;
+};
+
+TEST_F(TalvoProgram, CallPrintsTheResultAndTheArgumentsAfterTheCall) {
+  Finished added = Run({"call", "TalvoUtility.String", "Add", R"("x")"});
+  EXPECT_EQ(added.exit_code, 0) << added.err;
+  EXPECT_EQ(added.out, "{\"result\":{\"$empty\":true},\"args\":[\"x\"]}\n");
+  EXPECT_EQ(added.err, "");
+
+  Finished value = Run({"call", "TalvoUtility.String", "value"});  // names ignore case
+  EXPECT_EQ(value.exit_code, 0) << value.err;
+  EXPECT_EQ(value.out, "{\"result\":\"\",\"args\":[]}\n");
+}
+
+TEST_F(TalvoProgram, CallArgumentsTravelThroughTheCodec) {
+  // The accumulator takes any value as text; the argument comes back in
+  // the encoding of its kind.
+  Finished currency = Run({"call", "TalvoUtility.String", "Add", R"({"$currency":"1.5"})"});
+  EXPECT_EQ(currency.exit_code, 0) << currency.err;
+  EXPECT_EQ(json::ParseDocument(currency.out)["args"][0],
+            json::ParseDocument(R"({"$currency":"1.5000"})"));
+
+  Finished negative = Run({"call", "TalvoUtility.String", "Add", "-5"});
+  EXPECT_EQ(negative.exit_code, 0) << negative.err;
+  EXPECT_EQ(json::ParseDocument(negative.out)["args"][0], -5);
+}
+
+TEST_F(TalvoProgram, PrettyOutputIsTheSameJson) {
+  Finished pretty = Run({"call", "--pretty", "TalvoUtility.String", "Add", R"("x")"});
+  EXPECT_EQ(pretty.exit_code, 0) << pretty.err;
+  EXPECT_NE(pretty.out.find("\n  \"args\""), std::string::npos) << pretty.out;
+  EXPECT_EQ(json::ParseDocument(pretty.out),
+            json::ParseDocument(R"({"result":{"$empty":true},"args":["x"]})"));
+}
+
+struct BadCall {
+  const char* name;
+  std::vector<std::string> args;
+  int exit_code;
+  std::vector<const char*> err_fragments;
+};
+
+const BadCall kBadCalls[] = {
+    {"malformed_json",
+     {"call", "TalvoUtility.String", "Add", R"("x)"},
+     2,
+     {"error 0x5 (5)", "source: Talvo.Json", "args[0]: malformed JSON"}},
+    {"bad_tag",
+     {"call", "TalvoUtility.String", "Add", R"({"$int16":99999})"},
+     2,
+     {"args[0].$int16: expected a whole number"}},
+    {"object_argument",
+     {"call", "TalvoUtility.String", "Add", R"({"$object":"X"})"},
+     2,
+     {"cannot be passed as JSON"}},
+    {"unknown_progid",
+     {"call", "Nope.Nothing", "Add"},
+     2,
+     {"error 0x1AD (429)", "no component is registered as 'Nope.Nothing'"}},
+    {"unknown_method",
+     {"call", "TalvoUtility.String", "Shout"},
+     2,
+     {"error 0x1B6 (438)", "has no method 'Shout'", "Value, Add, Reset"}},
+    {"too_few_arguments",
+     {"call", "TalvoUtility.String", "Add"},
+     2,
+     {"error 0x1C2 (450)", "takes 1 arguments, 0 given"}},
+    {"too_many_arguments",
+     {"call", "TalvoUtility.String", "Value", "1"},
+     2,
+     {"error 0x1C2 (450)", "takes 0 arguments, 1 given"}},
+    {"wrong_kind",
+     {"call", "TalvoUtility.String", "Add", R"({"K":1})"},
+     2,
+     {"error 0xD (13)", "Type mismatch: cannot convert Object to String"}},
+    {"missing_method", {"call", "TalvoUtility.String"}, 2, {"METHOD is required"}},
+    {"no_command", {}, 2, {"A subcommand is required"}},
+    {"unknown_command", {"frobnicate"}, 2, {"A subcommand is required"}},
+    {"bad_today",
+     {"--today", "someday", "call", "TalvoUtility.String", "Value"},
+     2,
+     {"--today: expected"}},
+    // A failure raised on the way through the host: the configuration
+    // component cannot be made without a configuration file.
+    {"failure_in_the_call",
+     {"call", "Merex.Configuration", "GetValue", R"("A")", R"("B")"},
+     1,
+     {"error 0x80040300 (-2147220736)", "source: Merex.Configuration",
+      "METHOD: Lib_General.GetComponent",
+      "DESC: The configuration file 'talvo.xml' does not exist"}},
+};
+
+class TalvoBadCall : public TalvoProgram, public ::testing::WithParamInterface<BadCall> {};
+
+TEST_P(TalvoBadCall, FailsWithTheExitCodeAndALaidOutError) {
+  const BadCall& bad = GetParam();
+  Finished finished = Run(bad.args);
+  EXPECT_EQ(finished.exit_code, bad.exit_code) << finished.err;
+  EXPECT_EQ(finished.out, "");  // failures never reach standard output
+  for (const char* fragment : bad.err_fragments) {
+    EXPECT_NE(finished.err.find(fragment), std::string::npos)
+        << "missing \"" << fragment << "\" in:\n"
+        << finished.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Call, TalvoBadCall, ::testing::ValuesIn(kBadCalls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TalvoProgram, HelpListsTheCommandsAndTheirOptions) {
+  Finished help = Run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* word : {"init", "call", "serve", "components", "--config", "--today"}) {
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+  const std::pair<const char*, std::vector<const char*>> commands[] = {
+      {"call", {"PROGID", "METHOD", "ARGS", "--pretty"}},
+      {"serve", {"--host", "--port", "8470", "--token", "--max-body", "1048576"}},
+      {"init", {"--sample-data"}},
+      {"components", {"--json"}},
+  };
+  for (const auto& [command, words] : commands) {
+    Finished sub = Run({command, "--help"});
+    EXPECT_EQ(sub.exit_code, 0) << command;
+    for (const char* word : words) {
+      EXPECT_NE(sub.out.find(word), std::string::npos) << command << " help lacks " << word;
+    }
+  }
+}
+
+TEST_F(TalvoProgram, ComponentsListsIdentifiersWithTheirMethods) {
+  Finished text = Run({"components"});
+  EXPECT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_NE(text.out.find("TalvoUtility.String\n  Value (0)\n  Add (1)\n  Reset (0)\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("Merex.Log\n  WriteEntry (2..4)\n"), std::string::npos) << text.out;
+
+  Finished listing = Run({"components", "--json"});
+  EXPECT_EQ(listing.exit_code, 0) << listing.err;
+  json::Json add = json::ParseDocument(listing.out)["TalvoUtility.String"][1];
+  EXPECT_EQ(add, json::ParseDocument(R"({"name":"Add","required":1,"total":1})"));
+}
+
+TEST_F(TalvoProgram, InitWithoutConfigurationWritesAStarterSite) {
+  Finished init = Run({"init"});
+  std::filesystem::path root = folder_.path();
+  std::string configuration = (root / "talvo.xml").string();
+  std::string site_file = (root / "site" / "siteConfiguration.xml").string();
+  ASSERT_TRUE(std::filesystem::exists(configuration)) << init.err;
+  ASSERT_TRUE(std::filesystem::exists(site_file)) << init.err;
+  EXPECT_NE(init.err.find(configuration), std::string::npos) << init.err;
+  EXPECT_NE(init.err.find(site_file), std::string::npos) << init.err;
+  EXPECT_NE(init.err.find((root / "talvo.db").string()), std::string::npos) << init.err;
+  EXPECT_EQ(init.out, "");
+  // Until the schema upgrade is part of the build, init says so and fails.
+  EXPECT_EQ(init.exit_code, 1);
+  EXPECT_NE(init.err.find("schema upgrade is not available"), std::string::npos) << init.err;
+
+  // The written site reads back through the configuration component.
+  framework::SetConfigurationPath(configuration);
+  framework::Configuration site;
+  ASSERT_TRUE(site.HasApplication("Norde"));
+  site.SetApplication("Norde", 0);
+  EXPECT_EQ(site.GetConnectionString("Ledra"), "sqlite:" + (root / "talvo.db").string());
+  EXPECT_EQ(site.GetConnectionString("MerexCommon"), "sqlite:" + (root / "talvo.db").string());
+  EXPECT_EQ(site.GetValue("CONNECTIONS", "LedraConnection_CommandTimeout").ToLong(), 30);
+  EXPECT_EQ(site.GetValue("CONNECTIONS", "LedraConnection_CursorLocation").ToLong(), 3);
+  EXPECT_EQ(site.LogFile(), (root / "talvo.log").string());
+  DictionaryPtr sites = site.GetSites("Norde");
+  ASSERT_EQ(sites->Count(), 1);
+  VariantList none;
+  std::string config_dir =
+      sites->Item(Variant("1")).AsObject()->Invoke("ConfigDir", none).ToString();
+  EXPECT_EQ(std::filesystem::path(config_dir), root / "site");
+  site.LoadSiteFile(site_file);
+  EXPECT_EQ(site.GetValue("MEMBERSHIP", "MemScriptUser").ToString(), "cn=script");
+  EXPECT_EQ(site.GetValue("MEMBERSHIP", "MemScriptCode").ToString().size(), 32u);
+  framework::SetConfigurationPath("");
+}
+
+TEST_F(TalvoProgram, InitKeepsAnExistingConfiguration) {
+  std::string own = "<talvo><connection name=\"Ledra\">sqlite:mine.db</connection></talvo>\n";
+  std::string path = folder_.Write("conf/own.xml", own);
+  Finished init = Run({"init", "--config", path});
+  EXPECT_NE(init.err.find("using the configuration " + path), std::string::npos) << init.err;
+  EXPECT_EQ(testing::ReadWholeFile(path), own);
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "talvo.xml"));
+}
+
+TEST_F(TalvoProgram, InitWritesTheStarterWhereConfigPoints) {
+  std::string path = folder_.File("elsewhere/site.xml");
+  Run({"--config", path, "init"});
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_TRUE(
+      std::filesystem::exists(folder_.path() / "elsewhere" / "site" / "siteConfiguration.xml"));
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "talvo.xml"));
+}
+
+TEST_F(TalvoProgram, InitSampleDataIsRefusedBeforeAnythingIsWritten) {
+  Finished init = Run({"init", "--sample-data"});
+  EXPECT_EQ(init.exit_code, 1);
+  EXPECT_NE(init.err.find("--sample-data needs"), std::string::npos) << init.err;
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "talvo.xml"));
+}
+
+}  // namespace
+}  // namespace talvo
