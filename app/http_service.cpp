@@ -40,6 +40,33 @@ bool Authorised(const httplib::Request& request, const std::string& token) {
   return header.rfind(prefix, 0) == 0 && SameToken(header.substr(prefix.size()), token);
 }
 
+void ReplyRefusal(httplib::Response& response, int status, const std::string& description) {
+  Reply(response, status,
+        FailureJson(Failure(err::kInvalidProcedureCall, kServerSource, description)));
+}
+
+// Runs before the body is read.  The body limit is only enforced for a
+// declared Content-Length (the HTTP library reads chunked and unframed
+// bodies without a limit), so a body without one is refused unread.
+httplib::Server::HandlerResponse CheckBeforeReading(const httplib::Request& request,
+                                                    httplib::Response& response,
+                                                    const std::string& token) {
+  if (!Authorised(request, token)) {
+    response.set_header("WWW-Authenticate", "Bearer");
+    ReplyRefusal(response, 401,
+                 "Missing or wrong access token: send \"Authorization: Bearer <token>\"");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  bool has_body = request.method != "GET" && request.method != "HEAD";
+  if (has_body &&
+      (request.has_header("Transfer-Encoding") || !request.has_header("Content-Length"))) {
+    response.set_header("Connection", "close");
+    ReplyRefusal(response, 411, "Send the request body with a Content-Length header");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  return httplib::Server::HandlerResponse::Unhandled;
+}
+
 void HandleCall(const httplib::Request& http_request, httplib::Response& response) {
   try {
     CallRequest request = DecodeCallRequest(json::ParseDocument(http_request.body), "request");
@@ -123,9 +150,7 @@ httplib::Server::HandlerResponse HandleHttpError(const httplib::Request& request
       description = "HTTP " + std::to_string(response.status);
       break;
   }
-  int status = response.status;
-  Reply(response, status,
-        FailureJson(Failure(err::kInvalidProcedureCall, kServerSource, description)));
+  ReplyRefusal(response, response.status, description);
   return httplib::Server::HandlerResponse::Handled;
 }
 
@@ -136,13 +161,7 @@ void InstallRoutes(httplib::Server& server, const ServiceSettings& settings) {
   std::string token = settings.token;
   server.set_pre_routing_handler(
       [token](const httplib::Request& request, httplib::Response& response) {
-        if (Authorised(request, token)) return httplib::Server::HandlerResponse::Unhandled;
-        response.set_header("WWW-Authenticate", "Bearer");
-        Reply(response, 401,
-              FailureJson(Failure(err::kInvalidProcedureCall, kServerSource,
-                                  "Missing or wrong access token: send \"Authorization: Bearer "
-                                  "<token>\"")));
-        return httplib::Server::HandlerResponse::Handled;
+        return CheckBeforeReading(request, response, token);
       });
   server.Get("/health", [](const httplib::Request&, httplib::Response& response) {
     Reply(response, 200, json::Json{{"status", "ok"}});

@@ -129,6 +129,14 @@ TEST_P(TalvoBadCall, FailsWithTheExitCodeAndALaidOutError) {
 INSTANTIATE_TEST_SUITE_P(Call, TalvoBadCall, ::testing::ValuesIn(kBadCalls),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TalvoProgram, TodayFixesTheClockOfTheRun) {
+  // The log entry of a failure carries the clock's time stamp.
+  Finished failed = Run({"--today", "2030-01-02 03:04:05", "call", "Merex.Configuration",
+                         "GetValue", R"("A")", R"("B")"});
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_NE(failed.err.find("\"time\":\"2030-01-02 03:04:05\""), std::string::npos) << failed.err;
+}
+
 TEST_F(TalvoProgram, HelpListsTheCommandsAndTheirOptions) {
   Finished help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);

@@ -199,6 +199,23 @@ TEST_F(TalvoServe, OversizedBodyIsRefusedWith413) {
   EXPECT_EQ(Get(server_->Client(), "/health").status, 200);
 }
 
+TEST_F(TalvoServe, ChunkedBodyIsRefusedUnread) {
+  // A chunked body has no declared length to check against the limit.
+  std::string body = R"({"progid":"TalvoUtility.String","method":"Value"})";
+  auto result = server_->Client().Post(
+      "/call",
+      [&body](size_t offset, httplib::DataSink& sink) {
+        sink.write(body.data(), body.size());
+        sink.done();
+        return true;
+      },
+      "application/json");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 411);
+  EXPECT_NE(result->body.find("Content-Length"), std::string::npos) << result->body;
+  EXPECT_EQ(Get(server_->Client(), "/health").status, 200);
+}
+
 TEST(TalvoServeToken, EveryRequestNeedsTheToken) {
   ScratchFolder folder;
   Server server(folder, {"--token", "s3cret"});
