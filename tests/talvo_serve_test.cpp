@@ -234,6 +234,16 @@ TEST(TalvoServeToken, EveryRequestNeedsTheToken) {
       200);
 }
 
+TEST(TalvoServeToken, TheTokenMayComeFromTheConfiguration) {
+  ScratchFolder folder;
+  std::string config = folder.Write(
+      "talvo.xml",
+      R"(<talvo><section name="SERVE"><value key="Token">from-config</value></section></talvo>)");
+  Server server(folder, {"--config", config});
+  EXPECT_EQ(Get(server.Client(), "/health").status, 401);
+  EXPECT_EQ(Get(server.Client("from-config"), "/health").status, 200);
+}
+
 TEST(TalvoServeToken, RefusesANonLoopbackAddressWithoutAToken) {
   ScratchFolder folder;
   for (const char* host : {"0.0.0.0", "::", "192.0.2.1", "example.org"}) {
