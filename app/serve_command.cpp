@@ -108,6 +108,10 @@ int RunServe(const GlobalOptions& globals, const ServeOptions& options) {
               << " (in use, or not an address of this machine)\n";
     return kExitFailure;
   }
+  if (!std::filesystem::exists(framework::ConfigurationPath())) {
+    std::cerr << "talvo serve: no configuration file " << framework::ConfigurationPath()
+              << " (run 'talvo init'); components that need the database will fail\n";
+  }
   std::cerr << "talvo serve: listening on http://" << options.host << ":" << port
             << (settings.token.empty() ? "" : " (access token required)") << std::endl;
   server.listen_after_bind();
