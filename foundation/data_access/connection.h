@@ -38,6 +38,51 @@ enum class CursorLocation { Server = 2, Client = 3 };
 constexpr int32_t kDatabaseErrorBase = static_cast<int32_t>(0x80040E00u);
 // The classic provider number for a rejected statement (syntax, constraint).
 constexpr int32_t kDatabaseStatementError = static_cast<int32_t>(0x80040E14u);  // -2147217900
+// A statement ran past the command timeout, or waited that long for a lock.
+constexpr int32_t kDatabaseTimeout = static_cast<int32_t>(0x80040E31u);
+// The database could not be reached or refused the login (E_FAIL, as the
+// classic provider reports it).
+constexpr int32_t kDatabaseCannotConnect = static_cast<int32_t>(0x80004005u);
+// An optimistic update found no row with the values it had read.
+constexpr int32_t kRowCannotBeLocated = static_cast<int32_t>(0x80040E38u);
+// A statement on a connection that is closed, or whose transaction ended.
+constexpr int32_t kConnectionClosed = static_cast<int32_t>(0x800A0E78u);  // -2146824584
+
+// The four settings a connection is opened with (the site configuration's
+// "Ledra" connection and its "CONNECTIONS" values).
+//
+// Connection text forms:
+//   sqlite:<path>                 a database file (created when missing);
+//                                 a relative path is relative to the current
+//                                 folder (the configuration resolves it
+//                                 against its own folder before);
+//   postgresql://... postgres://...   a libpq URI, user and password inside;
+//   postgresql:<conninfo>         a libpq "key=value ..." text.
+// Timeouts in seconds, 0 = no limit.  The cursor location is kept for the
+// callers that read it; every record set reads its rows on the client.
+struct ConnectionSettings {
+  std::string text;
+  int32_t command_timeout = 30;
+  int32_t connection_timeout = 15;
+  int32_t cursor_location = static_cast<int32_t>(CursorLocation::Client);
+};
+
+// The engine a connection text names; fails for a text of no known form.
+Engine EngineOf(std::string_view connection_text);
+// The connection text fit for messages: any password replaced by "***".
+std::string RedactConnectionText(std::string_view connection_text);
+
+// Opens a connection handle.  Inside a transaction (the current object
+// context has one) the handle uses the transaction's one physical
+// connection for this text, enlisted on first use: it begins a database
+// transaction that commits or rolls back when the host's transaction ends.
+// Outside a transaction the handle takes a physical connection from this
+// thread's pool and every statement commits on its own.
+ConnectionPtr OpenConnection(const ConnectionSettings& settings);
+
+// Closes this thread's idle pooled connections (tests that drop a
+// database, a program that switches sites).
+void ClosePooledConnections();
 
 class Connection : public Object {
  public:
@@ -59,11 +104,30 @@ class Connection : public Object {
   // The identity value assigned by the last insert on this connection.
   virtual int64_t LastInsertId() = 0;
 
+  // Runs engine-specific text exactly as given, without the dialect layer
+  // (schema definitions written for one engine).
+  virtual int64_t ExecuteNative(std::string_view sql) = 0;
+
+  // A database transaction of this handle's own (the classic BeginTrans /
+  // CommitTrans / RollbackTrans).  Refused on a handle enlisted in a host
+  // transaction, whose work commits with that transaction.
+  virtual void BeginTrans() = 0;
+  virtual void CommitTrans() = 0;
+  virtual void RollbackTrans() = 0;
+  // True when the handle works in a host transaction's connection.
+  virtual bool enlisted() const = 0;
+
   int32_t command_timeout() const { return command_timeout_; }
   void set_command_timeout(int32_t seconds) { command_timeout_ = seconds; }
+  int32_t connection_timeout() const { return connection_timeout_; }
+  int32_t cursor_location() const { return cursor_location_; }
+  const std::string& connection_text() const { return connection_text_; }
 
  protected:
   int32_t command_timeout_ = 30;  // 0 means no limit
+  int32_t connection_timeout_ = 15;
+  int32_t cursor_location_ = static_cast<int32_t>(CursorLocation::Client);
+  std::string connection_text_;
 };
 
 }  // namespace talvo::db

@@ -3,6 +3,7 @@
 // Dictionary records, and close record sets and connections.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "foundation/data_access/connection.h"
@@ -35,5 +36,29 @@ void DeleteTable(std::string_view table, const Dictionary& keys,
 // Both empty the reference in every case.
 void CloseRecordset(db::RecordsetPtr& recordset);
 void CloseConnection(db::ConnectionPtr& connection);
+
+// The SQL texts the procedures above send, built without running them (the
+// statement log of statement_log.h shows what was actually sent).
+//
+// Literals by value kind:
+//   kind      CheckIfExists  Insert/Update values  Update keys  Delete keys
+//   text      SqlString      SqlText               SqlString    SqlString
+//   Long      SqlLong        SqlLong               SqlLong      SqlLong
+//   Double    SqlDouble      SqlDouble             SqlDouble    SqlDouble
+//   Date      SqlDate        SqlDate               SqlDate      SqlDate
+//   Boolean   1 / 0          1 / 0                 1 / 0        1 / 0
+//   Null      " IS NULL"     NULL                  NULL         NULL
+//   Empty     (nothing)      NULL                  NULL         NULL
+//   other     plain text form (16-bit integer, currency: their number text)
+// In CheckIfExistsInTable a true text flag renders the value's text with
+// SqlString.  Text is always a quoted literal, even where the text flag is
+// false, so no value is ever spliced into the SQL unquoted.  A null or
+// empty key gives "=NULL", which matches no row.
+std::string BuildCheckIfExistsSql(std::string_view table, const SafeArray& columns,
+                                  const SafeArray& values, const SafeArray& text_flags);
+std::string BuildInsertSql(std::string_view table, const Dictionary& values);
+std::string BuildUpdateSql(std::string_view table, const Dictionary& values,
+                           const Dictionary& keys);
+std::string BuildDeleteSql(std::string_view table, const Dictionary& keys);
 
 }  // namespace talvo

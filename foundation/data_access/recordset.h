@@ -23,6 +23,7 @@
 
 #include "foundation/data_access/connection.h"
 #include "foundation/values/object.h"
+#include "foundation/values/safe_array.h"
 
 namespace talvo::db {
 
@@ -58,13 +59,44 @@ class Recordset : public Object {
   virtual void CancelBatch() = 0;
   virtual bool EditPending() const = 0;
   virtual LockType lock_type() const = 0;
+  virtual CursorType cursor_type() const = 0;
 
   virtual void Detach() = 0;
   virtual void Attach(const ConnectionPtr& connection) = 0;
+  virtual bool attached() const = 0;
 
   // Restricts the visible rows by a criteria expression ("COL = 'x' AND
   // (A = 1 OR B = NULL)", LIKE with * or %); an empty text clears it.
+  // The cursor goes to the first visible row.
   virtual void SetFilter(std::string_view criteria) = 0;
+  virtual const std::string& filter() const = 0;
+
+  // The visible rows from the current one to the last as a two-dimensional
+  // array indexed (field, row), both from 0; the cursor ends after the last
+  // row.  An empty array when there is no current row.
+  virtual SafeArray GetRows() = 0;
 };
+
+// Failure numbers of record sets (source "ADODB.Recordset"), the classic
+// provider's:
+//   -2146825023 "Item cannot be found in the collection corresponding to the
+//               requested name or ordinal."   (unknown field)
+//   -2146825267 "Either BOF or EOF is True, ..."   (no current row)
+//   -2146825287 "Arguments are of the wrong type, ..."   (bad filter text)
+//   -2146825037 "Current Recordset does not support updating. ..."
+//               (a change to a read-only set)
+//   -2146825069 "Operation is not allowed in this context."
+//               (writing a detached set)
+//   -2146824584 "Operation is not allowed when the object is closed."
+//
+// Writing back: AddNew/SetField/Update write the row at once (a set opened
+// with LockType::Optimistic or Pessimistic) or keep it pending until
+// UpdateBatch (LockType::BatchOptimistic), which writes every pending row
+// in one database transaction: all or none.  Rows are written to the table
+// after the query's FROM and found again by that table's key (read with
+// every row even when the query did not select it), or by every column read
+// for a table the schema does not describe.  An inserted row reads back
+// what the database stored, the identity value among it.  A row no longer
+// found fails with kRowCannotBeLocated.
 
 }  // namespace talvo::db

@@ -1,0 +1,64 @@
+// GetTalvoConnection and this thread's cache of the connection settings.
+#include <string>
+
+#include "foundation/components/component_host.h"
+#include "foundation/data_access/lib_data_access.h"
+#include "foundation/errors/error_handler.h"
+
+namespace talvo {
+namespace {
+
+// The settings are read once per thread.  The cache counts as loaded only
+// when all four were read and the connection text is not blank: a failure
+// half-way leaves nothing cached, so the next call reads the configuration
+// again instead of running the thread's life with timeouts of 0.
+struct SettingsCache {
+  bool loaded = false;
+  db::ConnectionSettings settings;
+};
+thread_local SettingsCache cache;
+
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+db::ConnectionSettings ReadSettings() {
+  ObjectPtr configuration = GetComponent("Merex.Configuration");
+  // The tendering product's settings win over the procurement product's.
+  for (const char* application : {"Norde", "Pellam"}) {
+    if (CallByName(configuration, "HasApplication", {Variant(application)}).ToBool()) {
+      CallByName(configuration, "SetApplication", {Variant(application), Variant(int32_t{0})});
+      break;
+    }
+  }
+  auto value = [&](const char* key) {
+    return CallByName(configuration, "GetValue", {Variant("CONNECTIONS"), Variant(key)}).ToLong();
+  };
+  db::ConnectionSettings settings;
+  settings.text = CallByName(configuration, "GetConnectionString", {Variant("Ledra")}).ToString();
+  settings.command_timeout = value("LedraConnection_CommandTimeout");
+  settings.connection_timeout = value("LedraConnection_ConnectionTimeout");
+  settings.cursor_location = value("LedraConnection_CursorLocation");
+  return settings;
+}
+
+}  // namespace
+
+db::ConnectionPtr GetTalvoConnection() {
+  return GuardShared("Lib_DataAccess.GetTalvoConnection", [] {
+    if (!cache.loaded) {
+      db::ConnectionSettings settings = ReadSettings();
+      cache.settings = std::move(settings);
+      cache.loaded = !IsBlank(cache.settings.text);
+    }
+    db::ConnectionPtr connection = db::OpenConnection(cache.settings);
+    connection->Execute("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    return connection;
+  });
+}
+
+void ResetConnectionSettingsCache() {
+  cache = SettingsCache{};
+}
+
+}  // namespace talvo

@@ -1,0 +1,67 @@
+#include "foundation/data_access/connection_text.h"
+
+#include <regex>
+
+#include "foundation/data_access/database_error.h"
+#include "foundation/data_access/value_kind.h"
+
+namespace talvo::db {
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         UpperCase(text.substr(0, prefix.size())) == UpperCase(prefix);
+}
+
+// A URI's password sits between the user's ":" and the "@" of its
+// authority; a query may carry one more as "password=".
+std::string RedactUri(std::string text) {
+  const size_t scheme_end = text.find("://");
+  const size_t authority = scheme_end + 3;
+  const size_t path = text.find_first_of("/?", authority);
+  const size_t at = text.rfind('@', path == std::string::npos ? std::string::npos : path);
+  if (at != std::string::npos && at > authority) {
+    const size_t colon = text.find(':', authority);
+    if (colon != std::string::npos && colon < at) text.replace(colon + 1, at - colon - 1, "***");
+  }
+  static const std::regex query_password("([?&]password=)[^&]*", std::regex::icase);
+  return std::regex_replace(text, query_password, "$1***");
+}
+
+}  // namespace
+
+ConnectionTarget ParseConnectionText(std::string_view text) {
+  if (StartsWithNoCase(text, "sqlite:")) {
+    return {Engine::SQLite, std::string(text.substr(7))};
+  }
+  if (StartsWithNoCase(text, "postgresql://") || StartsWithNoCase(text, "postgres://")) {
+    return {Engine::PostgreSQL, std::string(text)};
+  }
+  for (std::string_view prefix : {"postgresql:", "postgres:"}) {
+    if (StartsWithNoCase(text, prefix)) {
+      return {Engine::PostgreSQL, std::string(text.substr(prefix.size()))};
+    }
+  }
+  throw DatabaseFailure(kDatabaseCannotConnect, "Talvo.Database",
+                        "The connection text \"" + RedactConnectionText(text) +
+                            "\" names no known database: expected sqlite:<file>, "
+                            "postgresql://... or postgresql:<conninfo>");
+}
+
+Engine EngineOf(std::string_view connection_text) {
+  return ParseConnectionText(connection_text).engine;
+}
+
+std::string RedactConnectionText(std::string_view connection_text) {
+  std::string text(connection_text);
+  if (text.find("://") != std::string::npos) return RedactUri(std::move(text));
+  static const std::regex conninfo_password(R"((password\s*=\s*)('([^'\\]|\\.)*'|\S*))",
+                                            std::regex::icase);
+  return std::regex_replace(text, conninfo_password, "$1***");
+}
+
+const char* EngineName(Engine engine) {
+  return engine == Engine::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+}  // namespace talvo::db

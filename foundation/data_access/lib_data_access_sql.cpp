@@ -1,0 +1,96 @@
+// The SQL texts of the shared data-access procedures (see
+// lib_data_access.h for the literal of each value kind).
+#include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/sql_literals.h"
+
+namespace talvo {
+namespace {
+
+enum class Use { CheckIfExists, NewValue, UpdateKey, DeleteKey };
+
+std::string Literal(const Variant& value, Use use) {
+  switch (value.type()) {
+    case VarType::String:
+      return use == Use::NewValue ? db::SqlText(value.ToString()) : db::SqlString(value.ToString());
+    case VarType::Long:
+      return db::SqlLong(value.ToLong());
+    case VarType::Double:
+      return db::SqlDouble(value.ToDouble());
+    case VarType::Date:
+      return db::SqlDate(value.ToDate());
+    case VarType::Boolean:
+      return value.ToBool() ? "1" : "0";
+    case VarType::Null:
+      return "NULL";
+    case VarType::Empty:
+      return use == Use::CheckIfExists ? "" : "NULL";
+    default:
+      return value.ToString();
+  }
+}
+
+// Flags are read with null counting as false.
+bool FlagSet(const Variant& flag) {
+  return !flag.IsNull() && flag.ToBool();
+}
+
+std::string AssignmentList(const Dictionary& entries, Use use, const char* separator) {
+  std::string text;
+  bool first = true;
+  for (const Dictionary::Entry& entry : entries.entries()) {
+    if (!first) text += separator;
+    first = false;
+    text += entry.key.ToString() + "=" + Literal(entry.value, use);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string BuildCheckIfExistsSql(std::string_view table, const SafeArray& columns,
+                                  const SafeArray& values, const SafeArray& text_flags) {
+  if (columns.Length() == 0) return std::string();
+  std::string sql = "SELECT TOP 1 " + columns.At(columns.LBound()).ToString() + " FROM " +
+                    std::string(table) + " WHERE";
+  for (int32_t i = columns.LBound(); i <= columns.UBound(); ++i) {
+    sql += i == columns.LBound() ? " " : " AND ";
+    sql += columns.At(i).ToString();
+    const Variant& value = values.At(i);
+    if (value.IsNull()) {
+      sql += " IS NULL";
+    } else if (FlagSet(text_flags.At(i))) {
+      sql += "=" + db::SqlString(value.ToString());
+    } else {
+      sql += "=" + Literal(value, Use::CheckIfExists);
+    }
+  }
+  return sql;
+}
+
+std::string BuildInsertSql(std::string_view table, const Dictionary& values) {
+  std::string names, literals;
+  bool first = true;
+  for (const Dictionary::Entry& entry : values.entries()) {
+    if (!first) {
+      names += ",";
+      literals += ",";
+    }
+    first = false;
+    names += entry.key.ToString();
+    literals += Literal(entry.value, Use::NewValue);
+  }
+  return "INSERT " + std::string(table) + "(" + names + ") VALUES (" + literals + ")";
+}
+
+std::string BuildUpdateSql(std::string_view table, const Dictionary& values,
+                           const Dictionary& keys) {
+  return "UPDATE " + std::string(table) + " SET " + AssignmentList(values, Use::NewValue, ",") +
+         " WHERE " + AssignmentList(keys, Use::UpdateKey, " AND ");
+}
+
+std::string BuildDeleteSql(std::string_view table, const Dictionary& keys) {
+  return "DELETE FROM " + std::string(table) + " WHERE " +
+         AssignmentList(keys, Use::DeleteKey, " AND ");
+}
+
+}  // namespace talvo

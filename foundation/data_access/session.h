@@ -1,0 +1,80 @@
+// The physical connection to one engine, below the Connection handles.
+//
+// A Session runs exactly the text it is given (the dialect layer has
+// already adapted it) and converts the engine's values into Variants:
+// whole numbers as 32-bit integers when they fit, REAL/DOUBLE as doubles,
+// date columns as dates, NULL as null, text as text; column names in upper
+// case.  Sessions are owned by the per-thread pool, by a transaction
+// enlistment or by one Connection handle; a session is used by one thread at
+// a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/data_access/connection.h"
+#include "foundation/data_access/value_kind.h"
+#include "foundation/values/variant.h"
+
+namespace talvo::db {
+
+struct ResultColumn {
+  std::string name;  // upper case
+  ValueKind kind = ValueKind::Other;
+};
+
+struct ResultTable {
+  std::vector<ResultColumn> columns;
+  std::vector<std::vector<Variant>> rows;
+  int64_t affected = 0;  // rows changed by a write
+};
+
+class Session {
+ public:
+  virtual ~Session() = default;
+
+  virtual Engine engine() const = 0;
+  // The connection text the session was opened with (the pool's key).
+  const std::string& key() const { return key_; }
+
+  // Runs one statement; returns the number of rows it changed.
+  virtual int64_t Execute(const std::string& sql) = 0;
+  // Runs one query and reads at most `max_rows` rows (0: every row).
+  virtual ResultTable Query(const std::string& sql, int32_t max_rows) = 0;
+  // Runs one statement whose values are "?" placeholders bound to `params`,
+  // each stored as its column's kind says; returns the rows of a RETURNING
+  // clause and the number of rows changed.
+  virtual ResultTable Write(const std::string& sql, const std::vector<Variant>& params,
+                            const std::vector<ValueKind>& kinds) = 0;
+
+  // Seconds a statement may run (SQLite: wait for a lock); 0 = no limit.
+  virtual void SetCommandTimeout(int32_t seconds) = 0;
+  virtual bool InTransaction() = 0;
+  // False once the engine reports the connection broken.
+  virtual bool Usable() = 0;
+  virtual int64_t LastInsertId() = 0;
+
+  // Starts a transaction that may write: SQLite takes the write lock at once
+  // (BEGIN IMMEDIATE), so that concurrent writers wait for each other
+  // instead of failing when they upgrade a read lock.
+  virtual void BeginWrite() = 0;
+  void Commit() { Execute("COMMIT"); }
+  void Rollback() { Execute("ROLLBACK"); }
+
+ protected:
+  explicit Session(std::string key) : key_(std::move(key)) {}
+
+ private:
+  std::string key_;
+};
+
+using SessionPtr = std::unique_ptr<Session>;
+
+// Opens a session for the settings' connection text (see connection_text.h).
+SessionPtr OpenSession(const ConnectionSettings& settings);
+SessionPtr OpenSqliteSession(const ConnectionSettings& settings, const std::string& path);
+SessionPtr OpenPostgresSession(const ConnectionSettings& settings, const std::string& conninfo);
+
+}  // namespace talvo::db

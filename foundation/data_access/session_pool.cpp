@@ -1,0 +1,66 @@
+#include "foundation/data_access/session_pool.h"
+
+#include <map>
+#include <vector>
+
+#include "foundation/data_access/connection_text.h"
+
+namespace talvo::db {
+namespace {
+
+// Idle sessions kept per connection text: enough for the connections one
+// call has open at once, few enough not to hoard server connections.
+constexpr size_t kMaxIdlePerText = 4;
+
+// Trivially destructible, so still readable after the pool is gone at
+// thread exit: a session handed back that late is closed, not pooled.
+thread_local bool pool_destroyed = false;
+
+struct Pool {
+  ~Pool() { pool_destroyed = true; }
+  std::map<std::string, std::vector<SessionPtr>> idle;
+};
+
+Pool& ThisThreadPool() {
+  thread_local Pool pool;
+  return pool;
+}
+
+}  // namespace
+
+SessionPtr OpenSession(const ConnectionSettings& settings) {
+  ConnectionTarget target = ParseConnectionText(settings.text);
+  if (target.engine == Engine::SQLite) return OpenSqliteSession(settings, target.target);
+  return OpenPostgresSession(settings, target.target);
+}
+
+SessionPtr AcquireSession(const ConnectionSettings& settings) {
+  auto& idle = ThisThreadPool().idle[settings.text];
+  while (!idle.empty()) {
+    SessionPtr session = std::move(idle.back());
+    idle.pop_back();
+    if (session->Usable()) {
+      session->SetCommandTimeout(settings.command_timeout);
+      return session;
+    }
+  }
+  return OpenSession(settings);
+}
+
+void ReleaseSession(SessionPtr session) {
+  if (!session || pool_destroyed) return;
+  try {
+    if (session->InTransaction()) session->Rollback();
+  } catch (...) {
+    return;  // a session that cannot roll back is not reused
+  }
+  if (!session->Usable()) return;
+  auto& idle = ThisThreadPool().idle[session->key()];
+  if (idle.size() < kMaxIdlePerText) idle.push_back(std::move(session));
+}
+
+void ClosePooledConnections() {
+  if (!pool_destroyed) ThisThreadPool().idle.clear();
+}
+
+}  // namespace talvo::db

@@ -1,0 +1,110 @@
+#include "foundation/data_access/value_kind.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "foundation/errors/failure.h"
+
+namespace talvo::db {
+
+Variant WholeNumber(int64_t value) {
+  if (value >= std::numeric_limits<int32_t>::min() &&
+      value <= std::numeric_limits<int32_t>::max()) {
+    return Variant(static_cast<int32_t>(value));
+  }
+  return Variant(static_cast<double>(value));
+}
+
+Variant CoerceForColumn(const Variant& value, ValueKind kind, std::string_view column) {
+  if (value.IsEmpty() || value.IsNull() || value.IsMissing()) return Variant::Null();
+  try {
+    switch (kind) {
+      case ValueKind::Integer:
+        if (value.type() == VarType::Boolean) return Variant(int32_t{value.ToBool() ? 1 : 0});
+        if (value.type() == VarType::Double) {
+          // Whole doubles beyond 32 bits still fit a 64-bit column.
+          double number = value.ToDouble();
+          if (number == std::trunc(number)) return value;
+        }
+        return Variant(value.ToLong());
+      case ValueKind::Double:
+        return Variant(value.ToDouble());
+      case ValueKind::Date:
+        return Variant(value.ToDate());
+      case ValueKind::Text:
+        if (value.type() == VarType::String) return value;
+        return Variant(value.ToString());
+      case ValueKind::Boolean:
+        return Variant(value.ToBool());
+      case ValueKind::Other:
+        return value;
+    }
+  } catch (const Failure& failure) {
+    throw Failure(failure.number(), failure.source(),
+                  failure.description() + " (column " + std::string(column) + ")");
+  }
+  return value;
+}
+
+std::string TimestampText(DateTime value) {
+  const double whole = std::trunc(value.serial);
+  int64_t micros = std::llround(std::fabs(value.serial - whole) * 86400e6);
+  double day = whole;
+  constexpr int64_t kMicrosPerDay = int64_t{86400} * 1000000;
+  if (micros >= kMicrosPerDay) {  // rounding reached the next day
+    micros -= kMicrosPerDay;
+    day += value.serial >= 0 ? 1 : -1;
+  }
+  DateTime::Parts date = DateTime::FromSerial(day).ToParts();
+  const int64_t seconds = micros / 1000000;
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06lld", date.year, date.month,
+                date.day, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                static_cast<int>(seconds % 60), static_cast<long long>(micros % 1000000));
+  return text;
+}
+
+std::optional<DateTime> ParseTimestamp(std::string_view text) {
+  std::string copy(text);
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+  if (std::sscanf(copy.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) != 3) return std::nullopt;
+  const char* rest = copy.c_str() + used;
+  double fraction = 0;
+  if (*rest == ' ' || *rest == 'T') {
+    int time_used = 0;
+    if (std::sscanf(rest + 1, "%2d:%2d:%2d%n", &h, &mi, &s, &time_used) != 3) return std::nullopt;
+    rest += 1 + time_used;
+    if (*rest == '.') {
+      const char* digits = rest;
+      ++rest;
+      while (*rest >= '0' && *rest <= '9') ++rest;
+      std::from_chars(digits, rest, fraction);
+    }
+  }
+  DateTime date;
+  try {
+    date = DateTime::FromParts(y, mo, d);
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+  const double days = (h * 3600 + mi * 60 + s + fraction) / 86400.0;
+  return DateTime::FromSerial(date.serial >= 0 ? date.serial + days : date.serial - days);
+}
+
+std::string DoubleText(double value) {
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+}  // namespace talvo::db

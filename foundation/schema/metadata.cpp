@@ -1,0 +1,56 @@
+// What the data layer asks about the tables: keys and identities.
+#include <map>
+
+#include "foundation/data_access/value_kind.h"
+#include "foundation/schema/schema.h"
+
+namespace talvo::schema {
+namespace {
+
+// Every table by upper-case name, the latest definition winning, with the
+// columns later versions added.
+const std::map<std::string, TableDef>& Tables() {
+  static const std::map<std::string, TableDef> tables = [] {
+    std::map<std::string, TableDef> all;
+    for (const Migration& migration : Migrations()) {
+      for (const TableDef& table : migration.tables) all[db::UpperCase(table.name)] = table;
+      for (const AddedColumn& added : migration.added_columns) {
+        auto found = all.find(db::UpperCase(added.table));
+        if (found != all.end()) found->second.columns.push_back(added.column);
+      }
+    }
+    return all;
+  }();
+  return tables;
+}
+
+}  // namespace
+
+const TableDef* FindTable(std::string_view table) {
+  auto found = Tables().find(db::UpperCase(table));
+  return found == Tables().end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> KeyColumns(std::string_view table) {
+  const TableDef* found = FindTable(table);
+  return found ? found->key : std::vector<std::string>{};
+}
+
+std::string IdentityColumn(std::string_view table) {
+  const TableDef* found = FindTable(table);
+  return found ? found->identity : std::string();
+}
+
+std::vector<std::string> TableNames() {
+  std::vector<std::string> names;
+  for (const Migration& migration : Migrations()) {
+    for (const TableDef& table : migration.tables) names.push_back(table.name);
+  }
+  return names;
+}
+
+int LatestVersion() {
+  return Migrations().empty() ? 0 : Migrations().back().version;
+}
+
+}  // namespace talvo::schema

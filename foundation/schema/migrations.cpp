@@ -1,0 +1,14 @@
+// The schema's history.  Append new versions at the end; never change one
+// that a database may already have.
+#include "foundation/schema/table_definition.h"
+
+namespace talvo::schema {
+
+const std::vector<Migration>& Migrations() {
+  static const std::vector<Migration> migrations{
+      ContractTablesMigration(),  // 1
+  };
+  return migrations;
+}
+
+}  // namespace talvo::schema

@@ -1,0 +1,45 @@
+// The contract database's schema: creating and upgrading it, and what the
+// data layer needs to know about its tables.
+//
+// The schema is versioned: the table TALVO_SCHEMA_VERSION records every
+// version a database has.  Upgrade() brings any database, new or old, to
+// the latest version; it is idempotent and safe to run from several
+// processes at once (the upgrade holds the database's write lock).
+//
+// Adding tables later (alerts, attachments, master data): write a function
+// returning a Migration with the next version number (see
+// table_definition.h and contract_tables.cpp) and append it to the list in
+// migrations.cpp.  Never change a released migration.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/data_access/connection.h"
+#include "foundation/schema/table_definition.h"
+
+namespace talvo::schema {
+
+// Runs the missing migrations in one transaction on a connection that is
+// not enlisted in a host transaction; returns the version reached.
+int Upgrade(db::Connection& connection);
+// The version the database has (0 for an empty database).
+int CurrentVersion(db::Connection& connection);
+// The version this program's schema has.
+int LatestVersion();
+
+// Table metadata (names compare without regard to case).  Empty results
+// for a table the schema does not describe.
+const TableDef* FindTable(std::string_view table);
+std::vector<std::string> KeyColumns(std::string_view table);
+std::string IdentityColumn(std::string_view table);
+// Every table of the schema, parents before children.
+std::vector<std::string> TableNames();
+
+// The statements that create a table / an index on an engine (exposed for
+// tests and for tools that print the schema).
+std::vector<std::string> CreateTableStatements(const TableDef& table, db::Engine engine);
+std::string CreateIndexStatement(const IndexDef& index, db::Engine engine);
+
+}  // namespace talvo::schema

@@ -1,0 +1,75 @@
+// Tables described once, as data, and rendered for each engine.
+//
+// Column types keep the value kinds the system works with:
+//   Integer  32-bit whole numbers          INTEGER on both engines
+//   Flag     1 / 0, NOT NULL DEFAULT 0      SMALLINT on both (never a boolean type)
+//   Double   doubles                        REAL / DOUBLE PRECISION
+//   Date     date and time                  SQLite: the automation serial in a
+//                                           column declared DATETIME (read back
+//                                           as a date); PostgreSQL: TIMESTAMP
+//   Text     text compared, grouped and     SQLite: TEXT COLLATE NOCASE (ASCII
+//            ordered without regard to      letters fold); PostgreSQL: CITEXT
+//            case, as the original database
+// An identity column is assigned by the database on insert and never
+// reused after a delete (SQLite AUTOINCREMENT, PostgreSQL IDENTITY).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvo::schema {
+
+enum class ColumnType { Integer, Flag, Double, Date, Text };
+
+struct ColumnDef {
+  std::string name;
+  ColumnType type;
+  bool not_null = false;
+  std::optional<std::string> default_value;  // SQL text, the same on both engines
+};
+
+struct TableDef {
+  std::string name;
+  std::vector<ColumnDef> columns;
+  // The columns that identify a row; record sets find rows again by them.
+  std::vector<std::string> key;
+  // Whether the database refuses a second row with the same key.  Some
+  // keys are kept by the writers alone (a tier's double quantity).
+  bool enforce_key = true;
+  std::string identity;  // the identity column, or empty
+};
+
+struct IndexDef {
+  std::string name;
+  std::string table;
+  std::vector<std::string> columns;
+};
+
+struct AddedColumn {
+  std::string table;
+  ColumnDef column;
+};
+
+// One step of the schema's history.  A database records the versions it
+// has; Upgrade runs the missing ones in order.  Versions are never changed
+// once released: a later change is a new version.
+struct Migration {
+  int version = 0;
+  std::string description;
+  std::vector<TableDef> tables;
+  std::vector<AddedColumn> added_columns;
+  std::vector<IndexDef> indexes;
+  // Engine-specific statements, run before the tables (functions and types
+  // the tables use).
+  std::vector<std::string> sqlite_statements;
+  std::vector<std::string> postgres_statements;
+};
+
+// Every migration, in version order (migrations.cpp).
+const std::vector<Migration>& Migrations();
+
+// The migrations of the contract tables (contract_tables.cpp).
+Migration ContractTablesMigration();
+
+}  // namespace talvo::schema
