@@ -20,9 +20,9 @@ bool IsBlankText(std::string_view text) {
 
 }  // namespace
 
-ConnectionPtr OpenConnection(const ConnectionSettings& settings) {
+ConnectionPtr OpenConnection(const ConnectionSettings& settings, bool enlist) {
   const Engine engine = EngineOf(settings.text);
-  ObjectContext* context = CurrentContext();
+  ObjectContext* context = enlist ? CurrentContext() : nullptr;
   Transaction* transaction = context ? context->transaction() : nullptr;
   if (transaction && !transaction->ended()) {
     return std::make_shared<DbConnection>(settings, engine, EnlistedSlot(*transaction, settings),

@@ -77,8 +77,10 @@ std::string RedactConnectionText(std::string_view connection_text);
 // connection for this text, enlisted on first use: it begins a database
 // transaction that commits or rolls back when the host's transaction ends.
 // Outside a transaction the handle takes a physical connection from this
-// thread's pool and every statement commits on its own.
-ConnectionPtr OpenConnection(const ConnectionSettings& settings);
+// thread's pool and every statement commits on its own.  With `enlist`
+// false the handle stays outside the transaction even inside one (tools and
+// tests that watch a transaction from outside).
+ConnectionPtr OpenConnection(const ConnectionSettings& settings, bool enlist = true);
 
 // Closes this thread's idle pooled connections (tests that drop a
 // database, a program that switches sites).

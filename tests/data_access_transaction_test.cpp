@@ -1,0 +1,212 @@
+// Connections and the host's transactions: one physical connection per
+// transaction, commit and roll back with the votes, autocommit outside, the
+// per-thread pool, and concurrent writers.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "foundation/components/component_host.h"
+#include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/sql_literals.h"
+#include "foundation/errors/failure.h"
+#include "foundation/values/dictionary.h"
+#include "tests/support/test_database.h"
+
+namespace talvo {
+namespace {
+
+using testing::DatabaseTest;
+
+void InsertLine(int32_t header, int32_t line) {
+  db::ConnectionPtr connection = GetTalvoConnection();
+  DictionaryPtr values = Dictionary::Create();
+  values->Add(Variant("CONTRACTHEADERID"), Variant(header));
+  values->Add(Variant("CONTRACTLINEID"), Variant(line));
+  InsertTable("CONTRACTLINE", *values, connection);
+  CloseConnection(connection);
+}
+
+// A component that writes a line and votes with its second argument
+// (attribute "supports": it joins its caller's transaction).
+class LineWriter : public Component {
+ public:
+  void Write(int32_t header, int32_t line, bool abort) {
+    Guard("TalvoTest.LineWriter.Write", Votes::Yes, [&] {
+      InsertLine(header, line);
+      if (abort) Raise(err::kUserErrorBase + 2000, "The line is refused");
+      VoteComplete();
+    });
+  }
+  const MethodTable& Methods() const override {
+    static const MethodTable table = [] {
+      MethodTable methods;
+      methods.Add<LineWriter>("Write", 3, 3, [](LineWriter& self, VariantList& args) {
+        self.Write(args[0].ToLong(), args[1].ToLong(), args[2].ToBool());
+        return Variant();
+      });
+      return methods;
+    }();
+    return table;
+  }
+};
+
+// A component that runs in a transaction of its own ("requires"), writes a
+// header line and calls LineWriter for a second one.
+class ContractWriter : public Component {
+ public:
+  void WriteBoth(int32_t header, bool abort_second) {
+    Guard("TalvoTest.ContractWriter.WriteBoth", Votes::Yes, [&] {
+      InsertLine(header, 1);
+      ObjectPtr writer = GetComponent("TalvoTest.LineWriter");
+      CallByName(writer, "Write", {Variant(header), Variant(int32_t{2}), Variant(abort_second)});
+      VoteComplete();
+    });
+  }
+  const MethodTable& Methods() const override {
+    static const MethodTable table = [] {
+      MethodTable methods;
+      methods.Add<ContractWriter>("WriteBoth", 2, 2, [](ContractWriter& self, VariantList& args) {
+        self.WriteBoth(args[0].ToLong(), args[1].ToBool());
+        return Variant();
+      });
+      return methods;
+    }();
+    return table;
+  }
+};
+
+class DataAccessTransactions : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    auto& registry = ComponentRegistry::Instance();
+    registry.Register<LineWriter>("TalvoTest.LineWriter", TransactionAttribute::Supports);
+    registry.Register<ContractWriter>("TalvoTest.ContractWriter", TransactionAttribute::Requires);
+  }
+};
+
+TEST_F(DataAccessTransactions, TwoComponentsCommitTogether) {
+  ObjectPtr writer = CreateDirect("TalvoTest.ContractWriter");
+  CallByName(writer, "WriteBoth", {Variant(int32_t{1}), Variant(false)});
+  EXPECT_EQ(CountRows("CONTRACTLINE", "CONTRACTHEADERID = 1"), 2);
+}
+
+TEST_F(DataAccessTransactions, OneAbortVoteRollsBackBothComponents) {
+  ObjectPtr writer = CreateDirect("TalvoTest.ContractWriter");
+  EXPECT_THROW(CallByName(writer, "WriteBoth", {Variant(int32_t{1}), Variant(true)}), Failure);
+  EXPECT_EQ(CountRows("CONTRACTLINE"), 0);
+}
+
+TEST_F(DataAccessTransactions, AbortVoteInACallerScopeRollsBackEveryWrite) {
+  {
+    TransactionScope scope;
+    ObjectPtr first = GetComponent("TalvoTest.LineWriter");
+    ObjectPtr second = GetComponent("TalvoTest.LineWriter");
+    CallByName(first, "Write", {Variant(int32_t{5}), Variant(int32_t{1}), Variant(false)});
+    EXPECT_THROW(
+        CallByName(second, "Write", {Variant(int32_t{5}), Variant(int32_t{2}), Variant(true)}),
+        Failure);
+    try {
+      scope.Commit();
+      ADD_FAILURE() << "the commit of a doomed transaction succeeded";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), kTransactionAborted);
+    }
+  }
+  EXPECT_EQ(CountRows("CONTRACTLINE"), 0);
+}
+
+TEST_F(DataAccessTransactions, ConnectionsOfOneTransactionShareItsWork) {
+  TransactionScope scope;
+  db::ConnectionPtr first = GetTalvoConnection();
+  db::ConnectionPtr second = GetTalvoConnection();
+  EXPECT_TRUE(first->enlisted());
+  first->Execute("INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID) VALUES (1, 1)");
+  CloseConnection(first);  // the work stays with the transaction
+  EXPECT_EQ(second->Open("SELECT COUNT(*) FROM CONTRACTLINE")->Field(int32_t{0}).ToLong(), 1);
+  EXPECT_EQ(CountRows("CONTRACTLINE"), 0);  // not yet visible outside
+  scope.Commit();
+  EXPECT_EQ(CountRows("CONTRACTLINE"), 1);
+  // A handle kept past the end of its transaction cannot write outside it.
+  try {
+    second->Execute("DELETE FROM CONTRACTLINE");
+    ADD_FAILURE() << "a handle wrote after its transaction ended";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), db::kConnectionClosed);
+  }
+  EXPECT_EQ(CountRows("CONTRACTLINE"), 1);
+}
+
+TEST_F(DataAccessTransactions, ScopeLeftWithoutCommitRollsBack) {
+  {
+    TransactionScope scope;
+    InsertLine(1, 1);
+  }
+  EXPECT_EQ(CountRows("CONTRACTLINE"), 0);
+}
+
+TEST_F(DataAccessTransactions, OwnTransactionIsRefusedOnAnEnlistedHandle) {
+  TransactionScope scope;
+  db::ConnectionPtr connection = GetTalvoConnection();
+  EXPECT_THROW(connection->BeginTrans(), Failure);
+}
+
+TEST_F(DataAccessTransactions, OutsideATransactionEachStatementCommits) {
+  db::ConnectionPtr connection = GetTalvoConnection();
+  EXPECT_FALSE(connection->enlisted());
+  connection->Execute("INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID) VALUES (1, 1)");
+  EXPECT_EQ(CountRows("CONTRACTLINE"), 1);
+}
+
+TEST_F(DataAccessTransactions, PooledConnectionsAreReusedClean) {
+  db::ConnectionPtr connection = GetTalvoConnection();
+  connection->Execute("CREATE TEMP TABLE TALVO_POOL_MARK (A INTEGER)");
+  connection->BeginTrans();
+  connection->Execute("INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID) VALUES (1, 1)");
+  CloseConnection(connection);  // back to the pool, its open work rolled back
+  db::ConnectionPtr again = GetTalvoConnection();
+  EXPECT_NO_THROW(again->Execute("SELECT * FROM TALVO_POOL_MARK"));  // the same session
+  EXPECT_EQ(CountRows("CONTRACTLINE"), 0);
+  again->Execute("DROP TABLE TALVO_POOL_MARK");
+}
+
+TEST_F(DataAccessTransactions, ConcurrentWritersLoseNothing) {
+  constexpr int kRounds = 25;
+  Execute(
+      "INSERT INTO CONTRACTPRICE (CONTRACTHEADERID, CONTRACTLINEID, QUANTITY, PRICE) VALUES "
+      "(0, 0, 0, 0)");
+  auto writer = [&](int32_t thread) {
+    for (int32_t round = 1; round <= kRounds; ++round) {
+      TransactionScope scope;
+      db::ConnectionPtr connection = GetTalvoConnection();
+      connection->Execute(
+          "UPDATE CONTRACTPRICE SET QUANTITY = QUANTITY + 1 WHERE "
+          "CONTRACTHEADERID = 0");
+      // Read, then write what was read: safe only when writers are serialised.
+      const double price =
+          connection->Open("SELECT PRICE FROM CONTRACTPRICE WHERE CONTRACTHEADERID = 0")
+              ->Field(int32_t{0})
+              .ToDouble();
+      connection->Execute("UPDATE CONTRACTPRICE SET PRICE = " + db::SqlDouble(price + 1) +
+                          " WHERE CONTRACTHEADERID = 0");
+      InsertLine(thread, round);
+      CloseConnection(connection);
+      scope.Commit();
+    }
+  };
+  std::thread first(writer, 1), second(writer, 2);
+  first.join();
+  second.join();
+  EXPECT_EQ(CountRows("CONTRACTLINE"), 2 * kRounds);
+  EXPECT_EQ(QueryValue("SELECT QUANTITY FROM CONTRACTPRICE").ToDouble(), 2.0 * kRounds);
+  if (engine() == db::Engine::SQLite) {
+    // SQLite transactions take the write lock when they begin, so even a
+    // read-then-write loses nothing.  (On PostgreSQL, at read committed, it
+    // would: components there write with "SET X = X + n".)
+    EXPECT_EQ(QueryValue("SELECT PRICE FROM CONTRACTPRICE").ToDouble(), 2.0 * kRounds);
+  }
+}
+
+}  // namespace
+}  // namespace talvo

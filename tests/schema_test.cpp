@@ -1,0 +1,122 @@
+// The contract tables on both engines: creation, upgrade, keys, defaults.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "foundation/data_access/lib_data_access.h"
+#include "foundation/errors/failure.h"
+#include "foundation/schema/schema.h"
+#include "tests/support/test_database.h"
+
+namespace talvo::schema {
+namespace {
+
+using testing::DatabaseTest;
+
+class SchemaTest : public DatabaseTest {};
+
+TEST_F(SchemaTest, UpgradeIsIdempotent) {
+  db::ConnectionPtr connection = database().Connect();
+  EXPECT_EQ(CurrentVersion(*connection), LatestVersion());
+  EXPECT_EQ(Upgrade(*connection), LatestVersion());
+  EXPECT_EQ(Upgrade(*connection), LatestVersion());
+  EXPECT_EQ(QueryValue("SELECT COUNT(*) FROM TALVO_SCHEMA_VERSION").ToLong(), LatestVersion());
+}
+
+TEST_F(SchemaTest, FreshDatabaseIsCreatedFromNothing) {
+  db::ConnectionSettings settings;
+  settings.text = database().CreateScratchDatabase("talvo_fresh_" + std::to_string(::getpid()));
+  db::ConnectionPtr connection = db::OpenConnection(settings);
+  EXPECT_EQ(CurrentVersion(*connection), 0);
+  EXPECT_EQ(Upgrade(*connection), LatestVersion());
+  for (const std::string& table : TableNames()) {
+    EXPECT_NO_THROW(connection->Open("SELECT * FROM " + table + " WHERE 0=1")) << table;
+  }
+  CloseConnection(connection);
+  db::ClosePooledConnections();
+}
+
+TEST_F(SchemaTest, TablesHaveTheDescribedColumns) {
+  db::ConnectionPtr connection = database().Connect();
+  for (const std::string& name : TableNames()) {
+    const TableDef* table = FindTable(name);
+    ASSERT_NE(table, nullptr);
+    db::RecordsetPtr rows = connection->Open("SELECT * FROM " + name + " WHERE 0=1");
+    ASSERT_EQ(rows->FieldCount(), static_cast<int32_t>(table->columns.size())) << name;
+    for (int32_t i = 0; i < rows->FieldCount(); ++i) {
+      EXPECT_EQ(rows->FieldName(i), table->columns[i].name) << name;
+    }
+  }
+  const std::vector<std::string> names = TableNames();
+  for (const char* contract_table :
+       {"CONTRACTHEADER", "CONTRACTLINE", "CONTRACTPRICE", "CONTRACTDISCOUNT",
+        "CONTRACTDELSCHEDULE", "CONTRACTUSERDATA", "CONTRACTRESULT", "I18NTEXT"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), contract_table), names.end()) << contract_table;
+  }
+}
+
+TEST_F(SchemaTest, KeysAndIdentitiesForRecordSets) {
+  EXPECT_EQ(KeyColumns("contractline"),
+            (std::vector<std::string>{"CONTRACTHEADERID", "CONTRACTLINEID"}));
+  EXPECT_EQ(
+      KeyColumns("CONTRACTRESULT"),
+      (std::vector<std::string>{"CONTRACTHEADERID", "CONTRACTLINEID", "PLANTCODE", "RESULTTYPE"}));
+  EXPECT_EQ(IdentityColumn("CONTRACTHEADER"), "CONTRACTHEADERID");
+  EXPECT_EQ(IdentityColumn("CONTRACTLINE"), "");
+  EXPECT_TRUE(KeyColumns("NOSUCHTABLE").empty());
+}
+
+TEST_F(SchemaTest, DefaultsOfStatusesAndFlags) {
+  Execute("INSERT INTO CONTRACTHEADER (TITLE) VALUES ('T')");
+  Execute("INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID) VALUES (1, 1)");
+  EXPECT_EQ(QueryValue("SELECT HEADERSTATUS FROM CONTRACTHEADER").ToLong(), 5);
+  EXPECT_EQ(QueryValue("SELECT LINESTATUS FROM CONTRACTLINE").ToLong(), 5);
+  for (const char* flag : {"AUTHORISEALLBUYERS", "VALUECONTROL", "BPAPPROVALREQ", "BPAPPROVALLAST",
+                           "DELIVERYSCHEDULE", "EXPORTED"}) {
+    EXPECT_EQ(QueryValue(std::string("SELECT ") + flag + " FROM CONTRACTHEADER").ToLong(), 0)
+        << flag;
+  }
+  for (const char* flag : {"VALUECONTROL", "INCLPRICEBKP", "INCLDISCBKP", "RFQGENERATED"}) {
+    EXPECT_EQ(QueryValue(std::string("SELECT ") + flag + " FROM CONTRACTLINE").ToLong(), 0) << flag;
+  }
+}
+
+TEST_F(SchemaTest, LineKeyIsEnforced) {
+  Execute("INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID) VALUES (1, 1)");
+  try {
+    Execute("INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID) VALUES (1, 1)");
+    FAIL() << "a second line 1 was accepted";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), db::kDatabaseStatementError);
+  }
+  // Tiers of one quantity are refused by their writers, not the database.
+  Execute("INSERT INTO CONTRACTPRICE (CONTRACTHEADERID, CONTRACTLINEID, QUANTITY) VALUES (1,1,5)");
+  EXPECT_NO_THROW(Execute(
+      "INSERT INTO CONTRACTPRICE (CONTRACTHEADERID, CONTRACTLINEID, QUANTITY) VALUES (1,1,5)"));
+}
+
+TEST_F(SchemaTest, IdentityIsReadableAfterInsert) {
+  db::ConnectionPtr connection = database().Connect();
+  connection->Execute("INSERT INTO CONTRACTHEADER (TITLE) VALUES ('A')");
+  const int64_t id = connection->LastInsertId();
+  EXPECT_EQ(QueryValue("SELECT CONTRACTHEADERID FROM CONTRACTHEADER WHERE TITLE = 'A'").ToLong(),
+            id);
+}
+
+TEST_F(SchemaTest, StatementsForBothEngines) {
+  const TableDef* header = FindTable("CONTRACTHEADER");
+  ASSERT_NE(header, nullptr);
+  const std::string sqlite = CreateTableStatements(*header, db::Engine::SQLite)[0];
+  const std::string postgres = CreateTableStatements(*header, db::Engine::PostgreSQL)[0];
+  EXPECT_NE(sqlite.find("CONTRACTHEADERID INTEGER PRIMARY KEY AUTOINCREMENT"), std::string::npos);
+  EXPECT_NE(postgres.find("CONTRACTHEADERID INTEGER GENERATED BY DEFAULT AS IDENTITY"),
+            std::string::npos);
+  EXPECT_NE(sqlite.find("EXPIRYDATE DATETIME"), std::string::npos);
+  EXPECT_NE(postgres.find("EXPIRYDATE TIMESTAMP"), std::string::npos);
+  EXPECT_NE(sqlite.find("TITLE TEXT COLLATE NOCASE"), std::string::npos);
+  EXPECT_NE(postgres.find("TITLE CITEXT"), std::string::npos);
+  EXPECT_NE(postgres.find("EXPORTED SMALLINT NOT NULL DEFAULT 0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace talvo::schema
