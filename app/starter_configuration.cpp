@@ -64,6 +64,8 @@ void WriteSiteFile(const fs::path& path) {
   AddValue(membership, "LDAPRoot", "o=talvo");
   root.append_child("directory");
   Save(document, path);
+  // It holds the directory account's code: readable by its owner only.
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 void WriteConfigurationFile(const fs::path& path) {

@@ -1,12 +1,8 @@
-// The talvo program run as a user runs it: call, components, init and the
-// help texts, with their output streams and exit codes.
-#include <filesystem>
-
+// The talvo program run as a user runs it: call, components and the help
+// texts, with their output streams and exit codes.
 #include <gtest/gtest.h>
 
 #include "app/json_codec.h"
-#include "foundation/framework/configuration.h"
-#include "foundation/values/dictionary.h"
 #include "tests/scratch_folder.h"
 #include "tests/talvo_process.h"
 
@@ -170,68 +166,6 @@ TEST_F(TalvoProgram, ComponentsListsIdentifiersWithTheirMethods) {
   EXPECT_EQ(listing.exit_code, 0) << listing.err;
   json::Json add = json::ParseDocument(listing.out)["TalvoUtility.String"][1];
   EXPECT_EQ(add, json::ParseDocument(R"({"name":"Add","required":1,"total":1})"));
-}
-
-TEST_F(TalvoProgram, InitWithoutConfigurationWritesAStarterSite) {
-  Finished init = Run({"init"});
-  std::filesystem::path root = folder_.path();
-  std::string configuration = (root / "talvo.xml").string();
-  std::string site_file = (root / "site" / "siteConfiguration.xml").string();
-  ASSERT_TRUE(std::filesystem::exists(configuration)) << init.err;
-  ASSERT_TRUE(std::filesystem::exists(site_file)) << init.err;
-  EXPECT_NE(init.err.find(configuration), std::string::npos) << init.err;
-  EXPECT_NE(init.err.find(site_file), std::string::npos) << init.err;
-  EXPECT_NE(init.err.find((root / "talvo.db").string()), std::string::npos) << init.err;
-  EXPECT_EQ(init.out, "");
-  // Until the schema upgrade is part of the build, init says so and fails.
-  EXPECT_EQ(init.exit_code, 1);
-  EXPECT_NE(init.err.find("schema upgrade is not available"), std::string::npos) << init.err;
-
-  // The written site reads back through the configuration component.
-  framework::SetConfigurationPath(configuration);
-  framework::Configuration site;
-  ASSERT_TRUE(site.HasApplication("Norde"));
-  site.SetApplication("Norde", 0);
-  EXPECT_EQ(site.GetConnectionString("Ledra"), "sqlite:" + (root / "talvo.db").string());
-  EXPECT_EQ(site.GetConnectionString("MerexCommon"), "sqlite:" + (root / "talvo.db").string());
-  EXPECT_EQ(site.GetValue("CONNECTIONS", "LedraConnection_CommandTimeout").ToLong(), 30);
-  EXPECT_EQ(site.GetValue("CONNECTIONS", "LedraConnection_CursorLocation").ToLong(), 3);
-  EXPECT_EQ(site.LogFile(), (root / "talvo.log").string());
-  DictionaryPtr sites = site.GetSites("Norde");
-  ASSERT_EQ(sites->Count(), 1);
-  VariantList none;
-  std::string config_dir =
-      sites->Item(Variant("1")).AsObject()->Invoke("ConfigDir", none).ToString();
-  EXPECT_EQ(std::filesystem::path(config_dir), root / "site");
-  site.LoadSiteFile(site_file);
-  EXPECT_EQ(site.GetValue("MEMBERSHIP", "MemScriptUser").ToString(), "cn=script");
-  EXPECT_EQ(site.GetValue("MEMBERSHIP", "MemScriptCode").ToString().size(), 32u);
-  framework::SetConfigurationPath("");
-}
-
-TEST_F(TalvoProgram, InitKeepsAnExistingConfiguration) {
-  std::string own = "<talvo><connection name=\"Ledra\">sqlite:mine.db</connection></talvo>\n";
-  std::string path = folder_.Write("conf/own.xml", own);
-  Finished init = Run({"init", "--config", path});
-  EXPECT_NE(init.err.find("using the configuration " + path), std::string::npos) << init.err;
-  EXPECT_EQ(testing::ReadWholeFile(path), own);
-  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "talvo.xml"));
-}
-
-TEST_F(TalvoProgram, InitWritesTheStarterWhereConfigPoints) {
-  std::string path = folder_.File("elsewhere/site.xml");
-  Run({"--config", path, "init"});
-  EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_TRUE(
-      std::filesystem::exists(folder_.path() / "elsewhere" / "site" / "siteConfiguration.xml"));
-  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "talvo.xml"));
-}
-
-TEST_F(TalvoProgram, InitSampleDataIsRefusedBeforeAnythingIsWritten) {
-  Finished init = Run({"init", "--sample-data"});
-  EXPECT_EQ(init.exit_code, 1);
-  EXPECT_NE(init.err.find("--sample-data needs"), std::string::npos) << init.err;
-  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "talvo.xml"));
 }
 
 }  // namespace

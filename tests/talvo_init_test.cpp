@@ -1,0 +1,151 @@
+// talvo init: the starter site written when there is none, the schema
+// created or upgraded on the configured database (on the test engine), and
+// what it refuses.
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "foundation/data_access/connection.h"
+#include "foundation/framework/configuration.h"
+#include "foundation/schema/schema.h"
+#include "foundation/values/dictionary.h"
+#include "tests/scratch_folder.h"
+#include "tests/support/test_database.h"
+#include "tests/talvo_process.h"
+
+namespace talvo {
+namespace {
+
+using testing::Finished;
+using testing::RunTalvo;
+using testing::ScratchFolder;
+
+class TalvoInit : public ::testing::Test {
+ protected:
+  Finished Run(const std::vector<std::string>& args) { return RunTalvo(args, folder_.path()); }
+  ScratchFolder folder_;
+};
+
+TEST_F(TalvoInit, InitWithoutConfigurationWritesAStarterSite) {
+  Finished init = Run({"init"});
+  std::filesystem::path root = folder_.path();
+  std::string configuration = (root / "talvo.xml").string();
+  std::string site_file = (root / "site" / "siteConfiguration.xml").string();
+  ASSERT_TRUE(std::filesystem::exists(configuration)) << init.err;
+  ASSERT_TRUE(std::filesystem::exists(site_file)) << init.err;
+  EXPECT_NE(init.err.find(configuration), std::string::npos) << init.err;
+  EXPECT_NE(init.err.find(site_file), std::string::npos) << init.err;
+  EXPECT_NE(init.err.find((root / "talvo.db").string()), std::string::npos) << init.err;
+  EXPECT_EQ(init.out, "");
+  EXPECT_EQ(init.exit_code, 0) << init.err;
+  EXPECT_NE(init.err.find("created the contract tables (SQLite, schema version"), std::string::npos)
+      << init.err;
+  EXPECT_TRUE(std::filesystem::exists(root / "talvo.db"));
+
+  // A second run finds the database current and leaves the configuration alone.
+  std::string written = testing::ReadWholeFile(configuration);
+  Finished again = Run({"init"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_NE(again.err.find("the contract database is up to date"), std::string::npos) << again.err;
+  EXPECT_EQ(again.err.find("starter"), std::string::npos) << again.err;
+  EXPECT_EQ(testing::ReadWholeFile(configuration), written);
+
+  // The written site reads back through the configuration component.
+  std::string previous = framework::ConfigurationPath();
+  framework::SetConfigurationPath(configuration);
+  framework::Configuration site;
+  framework::SetConfigurationPath(previous);
+  ASSERT_TRUE(site.HasApplication("Norde"));
+  site.SetApplication("Norde", 0);
+  EXPECT_EQ(site.GetConnectionString("Ledra"), "sqlite:" + (root / "talvo.db").string());
+  EXPECT_EQ(site.GetConnectionString("MerexCommon"), "sqlite:" + (root / "talvo.db").string());
+  EXPECT_EQ(site.GetValue("CONNECTIONS", "LedraConnection_CommandTimeout").ToLong(), 30);
+  EXPECT_EQ(site.GetValue("CONNECTIONS", "LedraConnection_CursorLocation").ToLong(), 3);
+  EXPECT_EQ(site.LogFile(), (root / "talvo.log").string());
+  DictionaryPtr sites = site.GetSites("Norde");
+  ASSERT_EQ(sites->Count(), 1);
+  VariantList none;
+  std::string config_dir =
+      sites->Item(Variant("1")).AsObject()->Invoke("ConfigDir", none).ToString();
+  EXPECT_EQ(std::filesystem::path(config_dir), root / "site");
+  site.LoadSiteFile(site_file);
+  EXPECT_EQ(site.GetValue("MEMBERSHIP", "MemScriptUser").ToString(), "cn=script");
+  EXPECT_EQ(site.GetValue("MEMBERSHIP", "MemScriptCode").ToString().size(), 32u);
+  // The site file holds that code: its owner alone may read it.
+  EXPECT_EQ(std::filesystem::status(site_file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(TalvoInit, InitKeepsAnExistingConfiguration) {
+  std::string own = "<talvo><connection name=\"Ledra\">sqlite:mine.db</connection></talvo>\n";
+  std::string path = folder_.Write("conf/own.xml", own);
+  Finished init = Run({"init", "--config", path});
+  EXPECT_EQ(init.exit_code, 0) << init.err;
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() / "conf" / "mine.db"));
+  EXPECT_NE(init.err.find("using the configuration " + path), std::string::npos) << init.err;
+  EXPECT_EQ(testing::ReadWholeFile(path), own);
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "talvo.xml"));
+}
+
+TEST_F(TalvoInit, InitWritesTheStarterWhereConfigPoints) {
+  std::string path = folder_.File("elsewhere/site.xml");
+  Run({"--config", path, "init"});
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_TRUE(
+      std::filesystem::exists(folder_.path() / "elsewhere" / "site" / "siteConfiguration.xml"));
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "talvo.xml"));
+}
+
+TEST_F(TalvoInit, InitSampleDataIsRefusedBeforeAnythingIsWritten) {
+  Finished init = Run({"init", "--sample-data"});
+  EXPECT_EQ(init.exit_code, 1);
+  EXPECT_NE(init.err.find("--sample-data needs"), std::string::npos) << init.err;
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "talvo.xml"));
+}
+
+TEST_F(TalvoInit, CreatesAndThenKeepsTheTablesOnTheTestEngine) {
+  std::string why_not;
+  testing::TestDatabase* database = testing::TestDatabase::Get(&why_not);
+  if (!database) GTEST_SKIP() << why_not;
+  std::string text =
+      database->CreateScratchDatabase("talvo_init_" + std::to_string(::getpid()) + "_" +
+                                      std::to_string(std::random_device()() % 100000));
+  std::string config = folder_.Write(
+      "talvo.xml", "<talvo><connection name=\"Ledra\">" + text + "</connection></talvo>");
+  std::string engine = db::EngineName(database->engine());
+
+  Finished created = Run({"--config", config, "init"});
+  EXPECT_EQ(created.exit_code, 0) << created.err;
+  EXPECT_NE(created.err.find("created the contract tables (" + engine + ", schema version " +
+                             std::to_string(schema::LatestVersion()) + ")"),
+            std::string::npos)
+      << created.err;
+  Finished again = Run({"--config", config, "init"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_NE(again.err.find("up to date"), std::string::npos) << again.err;
+
+  db::ConnectionPtr connection = db::OpenConnection(db::ConnectionSettings{text});
+  EXPECT_EQ(schema::CurrentVersion(*connection), schema::LatestVersion());
+  connection->Close();
+  connection.reset();
+  db::ClosePooledConnections();  // lets the scratch database be dropped
+}
+
+TEST_F(TalvoInit, ReportsAConfigurationItCannotUse) {
+  std::string config = folder_.Write("bad.xml", "<talvo><connection name=\"Ledra\">");
+  Finished broken = Run({"--config", config, "init"});
+  EXPECT_EQ(broken.exit_code, 1);
+  EXPECT_NE(broken.err.find("is malformed"), std::string::npos) << broken.err;
+
+  std::string nowhere = folder_.Write(
+      "nowhere.xml", "<talvo><connection name=\"Ledra\">nonsense:x</connection></talvo>");
+  Finished unknown = Run({"--config", nowhere, "init"});
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_NE(unknown.err.find("error 0x"), std::string::npos) << unknown.err;
+}
+
+}  // namespace
+}  // namespace talvo
