@@ -49,8 +49,17 @@ void Apply(db::Connection& connection, const Migration& migration) {
 }  // namespace
 
 int CurrentVersion(db::Connection& connection) {
-  connection.ExecuteNative(kVersionTable);
-  return ReadVersion(connection);
+  // Asked without creating anything: a database that never saw an upgrade
+  // has version 0.
+  const char* exists = connection.engine() == db::Engine::SQLite
+                           ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                             "name = 'TALVO_SCHEMA_VERSION'"
+                           : "SELECT COUNT(*) FROM pg_tables WHERE tablename = "
+                             "'talvo_schema_version' AND schemaname = current_schema()";
+  db::RecordsetPtr found = connection.Open(exists);
+  const bool has_table = found->Field(int32_t{0}).ToLong() > 0;
+  found->Close();
+  return has_table ? ReadVersion(connection) : 0;
 }
 
 int Upgrade(db::Connection& connection) {
