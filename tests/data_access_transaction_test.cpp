@@ -138,6 +138,24 @@ TEST_F(DataAccessTransactions, ConnectionsOfOneTransactionShareItsWork) {
   EXPECT_EQ(CountRows("CONTRACTLINE"), 1);
 }
 
+TEST_F(DataAccessTransactions, FailedStatementUndoesOnlyItself) {
+  // As on the original database, a refused statement does not spoil the
+  // transaction: the caller may report it and go on.
+  {
+    TransactionScope scope;
+    db::ConnectionPtr connection = GetTalvoConnection();
+    const std::string insert =
+        "INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID) VALUES (1, ";
+    connection->Execute(insert + "1)");
+    EXPECT_THROW(connection->Execute(insert + "1)"), Failure);  // the key refuses it
+    EXPECT_THROW(connection->Execute("SELECT NOSUCHCOLUMN FROM CONTRACTLINE"), Failure);
+    connection->Execute(insert + "2)");
+    CloseConnection(connection);
+    scope.Commit();
+  }
+  EXPECT_EQ(CountRows("CONTRACTLINE"), 2);
+}
+
 TEST_F(DataAccessTransactions, ScopeLeftWithoutCommitRollsBack) {
   {
     TransactionScope scope;

@@ -8,6 +8,7 @@
 // PostgreSQL; column names are reported in upper case.
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <charconv>
 #include <memory>
 
@@ -156,7 +157,7 @@ class PostgresSession final : public Session {
   void SetCommandTimeout(int32_t seconds) override {
     if (seconds == timeout_) return;
     const long long millis = seconds <= 0 ? 0 : static_cast<long long>(seconds) * 1000;
-    Run("SET statement_timeout = " + std::to_string(millis), {}, 0);
+    RunRaw("SET statement_timeout = " + std::to_string(millis), {}, 0);
     timeout_ = seconds;
   }
 
@@ -165,16 +166,11 @@ class PostgresSession final : public Session {
 
   int64_t LastInsertId() override {
     // lastval() fails when this session has drawn no identity yet: then no
-    // insert assigned one.  A savepoint keeps such a failure from spoiling
-    // an open transaction.
-    const bool in_transaction = InTransaction();
-    if (in_transaction) Run("SAVEPOINT talvo_lastval", {}, 0);
+    // insert assigned one.
     try {
       ResultTable table = Run("SELECT lastval()", {}, 1);
-      if (in_transaction) Run("RELEASE SAVEPOINT talvo_lastval", {}, 0);
       return table.rows.empty() ? 0 : static_cast<int64_t>(table.rows[0][0].ToDouble());
     } catch (const Failure&) {
-      if (in_transaction) Run("ROLLBACK TO SAVEPOINT talvo_lastval", {}, 0);
       return 0;
     }
   }
@@ -182,7 +178,46 @@ class PostgresSession final : public Session {
   void BeginWrite() override { Execute("BEGIN"); }
 
  private:
+  // Inside a transaction a failed statement would abort the whole
+  // transaction on PostgreSQL, where SQL Server and SQLite undo only that
+  // statement and let the caller go on (a batch operation reports the one
+  // document that failed and processes the rest).  Each statement in a
+  // transaction therefore runs under a savepoint that a failure rolls back
+  // to.
   ResultTable Run(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {
+    if (PQtransactionStatus(conn_) != PQTRANS_INTRANS || IsTransactionControl(sql)) {
+      return RunRaw(sql, params, max_rows);
+    }
+    RunRaw("SAVEPOINT talvo_statement", {}, 0);
+    try {
+      ResultTable table = RunRaw(sql, params, max_rows);
+      RunRaw("RELEASE SAVEPOINT talvo_statement", {}, 0);
+      return table;
+    } catch (...) {
+      try {
+        RunRaw("ROLLBACK TO SAVEPOINT talvo_statement", {}, 0);
+        RunRaw("RELEASE SAVEPOINT talvo_statement", {}, 0);
+      } catch (...) {
+        // The statement's own failure is the one to report.
+      }
+      throw;
+    }
+  }
+
+  static bool IsTransactionControl(const std::string& sql) {
+    size_t begin = sql.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return false;
+    size_t end = begin;
+    while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+    const std::string word = UpperCase(sql.substr(begin, end - begin));
+    for (const char* control :
+         {"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE"}) {
+      if (word == control) return true;
+    }
+    return false;
+  }
+
+  ResultTable RunRaw(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {
     std::vector<std::optional<std::string>> texts;
     texts.reserve(params.size());
     for (const Variant& value : params) texts.push_back(ParameterText(value));
