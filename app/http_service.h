@@ -11,8 +11,9 @@
 // 400 (malformed JSON, wrong argument kinds or count), 401 (missing or wrong
 // token), 404 (unknown component, method or path), 411 (a body sent without
 // Content-Length, e.g. chunked: the limit could not be checked before
-// reading), 413 (body too large) or 422 (the called method failed).  Every request is answered on
-// the thread that received it; the server stays up after any bad request.
+// reading), 413 (body too large) or 422 (the called method failed).
+// Every request is answered on the thread that received it; the server
+// stays up after any bad request.
 #pragma once
 
 #include <cstddef>
