@@ -13,7 +13,7 @@ cmake --build build -j"$(nproc)" --target talvo
 mkdir -p talvo-data
 cd talvo-data
 if [ ! -f talvo.xml ]; then
-  ../build/app/talvo init --sample-data
+  ../build/app/talvo init
 else
   ../build/app/talvo init
 fi

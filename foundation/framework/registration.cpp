@@ -2,6 +2,7 @@
 
 #include "foundation/components/component_host.h"
 #include "foundation/framework/configuration.h"
+#include "foundation/framework/currency.h"
 #include "foundation/framework/log.h"
 #include "foundation/framework/membership.h"
 
@@ -11,6 +12,8 @@ void RegisterSubstitutes() {
   auto& registry = ComponentRegistry::Instance();
   registry.Register<Configuration>("Merex.Configuration", TransactionAttribute::NotTransactional);
   registry.Register<Log>("Merex.Log", TransactionAttribute::NotTransactional);
+  registry.Register<CurrencyConverter>("MerexCommon.Currency",
+                                       TransactionAttribute::NotTransactional);
   registry.Register<MembershipUser>("MerexMembership.User", TransactionAttribute::NotTransactional);
 }
 

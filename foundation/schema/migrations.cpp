@@ -6,7 +6,8 @@ namespace talvo::schema {
 
 const std::vector<Migration>& Migrations() {
   static const std::vector<Migration> migrations{
-      ContractTablesMigration(),  // 1
+      ContractTablesMigration(),   // 1
+      FrameworkTablesMigration(),  // 2
   };
   return migrations;
 }

@@ -71,5 +71,7 @@ const std::vector<Migration>& Migrations();
 
 // The migrations of the contract tables (contract_tables.cpp).
 Migration ContractTablesMigration();
+// The tables of the framework substitutes (framework_tables.cpp).
+Migration FrameworkTablesMigration();
 
 }  // namespace talvo::schema

@@ -1,0 +1,32 @@
+// TalvoContractMTS.Contract: creates, changes and routes contract headers.
+// Runs in a transaction (joining the caller's or starting its own); every
+// public operation votes, so one request's calls commit or roll back
+// together.
+#pragma once
+
+#include "foundation/components/component.h"
+#include "foundation/data_access/connection.h"
+#include "foundation/values/dictionary.h"
+
+namespace talvo::contract_mts {
+
+// "Contract Header does not exist".
+constexpr int32_t kContractHeaderDoesNotExist = -2147218976;
+
+class Contract : public Component {
+ public:
+  const MethodTable& Methods() const override;
+
+  // Inserts one CONTRACTHEADER row from the column values of `header_values`
+  // and returns its identity.  Defaults (ORIGIN, CREATIONDATE,
+  // EFFECTIVEDATE) and blank-to-null replacements are written back into
+  // the caller's dictionary.
+  int32_t CreateContractHeader(const DictionaryPtr& header_values);
+  // Changes the header's columns named in `header_values`; a change of
+  // currency converts the stored limits unless the caller gives new ones.
+  void UpdateContractHeader(int32_t header_id, const DictionaryPtr& header_values);
+  // Sum of the header's line amounts; 0 for a header without lines.
+  double GetTotalLineAmount(int32_t header_id, db::ConnectionPtr connection = nullptr);
+};
+
+}  // namespace talvo::contract_mts

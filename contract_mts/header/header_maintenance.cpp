@@ -1,0 +1,125 @@
+// Creating and changing contract headers, and summing their line amounts.
+#include <optional>
+
+#include "contract_mts/header/contract.h"
+#include "foundation/components/component_host.h"
+#include "foundation/data_access/column_names.h"
+#include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/sql_literals.h"
+#include "foundation/enums/enums.h"
+#include "foundation/interfaces/text_accumulator.h"
+
+namespace talvo::contract_mts {
+namespace {
+
+// Blank values (empty, null, blanks only) are stored as NULL; the caller's
+// dictionary keeps the replacement.
+void BlanksToNull(Dictionary& values) {
+  for (const auto& entry : std::vector<Dictionary::Entry>(values.entries())) {
+    if (entry.value.IsBlank() && !entry.value.IsNull()) values.SetItem(entry.key, Variant::Null());
+  }
+}
+
+// A stored amount limit: nothing when the column is NULL (no limit).
+std::optional<double> StoredLimit(const Variant& value) {
+  if (value.IsBlank()) return std::nullopt;
+  return value.ToDouble();
+}
+
+}  // namespace
+
+int32_t Contract::CreateContractHeader(const DictionaryPtr& header_values) {
+  return Guard("TalvoContractMTS.Contract.CreateContractHeader", Votes::Yes, [&] {
+    Dictionary& values = *header_values;
+    const DateTime today = Clock::Today();
+    if (!values.Exists(Variant("ORIGIN"))) {
+      values.Add(Variant("ORIGIN"), Variant(int32_t{EContractOrigin::Manual}));
+    }
+    values.SetItem(Variant("CREATIONDATE"), Variant(today));
+    if (!values.Exists(Variant("EFFECTIVEDATE")))
+      values.Add(Variant("EFFECTIVEDATE"), Variant(today));
+    BlanksToNull(values);
+
+    db::ConnectionPtr connection = GetTalvoConnection();
+    db::RecordsetPtr header = connection->Open("SELECT * FROM CONTRACTHEADER WHERE 0=1",
+                                               db::CursorType::Static, db::LockType::Optimistic);
+    header->AddNew();
+    for (const auto& entry : values.entries()) {
+      header->SetField(db::CheckedColumnName(entry.key), entry.value);
+    }
+    header->Update();
+    int32_t header_id = header->Field("CONTRACTHEADERID").ToLong();
+    VoteComplete();
+    CloseRecordset(header);
+    CloseConnection(connection);
+    return header_id;
+  });
+}
+
+void Contract::UpdateContractHeader(int32_t header_id, const DictionaryPtr& header_values) {
+  Guard("TalvoContractMTS.Contract.UpdateContractHeader", Votes::Yes, [&] {
+    Dictionary& values = *header_values;
+    // Every key becomes a SET assignment: refuse anything but a column name
+    // before the first statement runs.
+    for (const auto& entry : values.entries()) db::CheckedColumnName(entry.key);
+
+    auto sql = NewTextAccumulator();
+    sql->Add("SELECT CURRENCYCODE, MINAMOUNT, MAXAMOUNT FROM CONTRACTHEADER");
+    sql->Add(" WHERE CONTRACTHEADERID = " + db::SqlLong(header_id));
+    db::ConnectionPtr connection = GetTalvoConnection();
+    db::RecordsetPtr stored = connection->Open(sql->Value());
+    if (stored->IsEOF()) Raise(kContractHeaderDoesNotExist, "Contract Header does not exist");
+    Variant old_currency = stored->Field("CURRENCYCODE");
+    std::optional<double> old_minimum = StoredLimit(stored->Field("MINAMOUNT"));
+    std::optional<double> old_maximum = StoredLimit(stored->Field("MAXAMOUNT"));
+    CloseRecordset(stored);
+
+    BlanksToNull(values);
+    Variant new_currency = values.Item(Variant("CURRENCYCODE"));
+    const bool currency_changed = values.Exists(Variant("CURRENCYCODE")) &&
+                                  !new_currency.IsNull() && !old_currency.IsNull() &&
+                                  new_currency.ToString() != old_currency.ToString();
+    const bool has_limit = old_minimum.value_or(0) != 0 || old_maximum.value_or(0) != 0;
+    if (currency_changed && has_limit) {
+      // Only limits that are set are converted and written: a NULL limit
+      // means "no limit" and must stay NULL, not become a limit of 0.
+      ObjectPtr currency = GetComponent("MerexCommon.Currency");
+      auto convert = [&](double amount) {
+        return CallByName(currency, "ConvertAmount",
+                          {old_currency, new_currency, Variant(Currency::FromDouble(amount)),
+                           Variant(Clock::Today())})
+            .ToDouble();
+      };
+      if (old_minimum && !values.Exists(Variant("MINAMOUNT"))) {
+        values.Add(Variant("MINAMOUNT"), Variant(convert(*old_minimum)));
+      }
+      if (old_maximum && !values.Exists(Variant("MAXAMOUNT"))) {
+        values.Add(Variant("MAXAMOUNT"), Variant(convert(*old_maximum)));
+      }
+    }
+
+    Dictionary key;
+    key.Add(Variant("CONTRACTHEADERID"), Variant(header_id));
+    UpdateTable("CONTRACTHEADER", values, key, connection);
+    VoteComplete();
+    CloseConnection(connection);
+  });
+}
+
+double Contract::GetTotalLineAmount(int32_t header_id, db::ConnectionPtr connection) {
+  return Guard("TalvoContractMTS.Contract.GetTotalLineAmount", [&] {
+    auto sql = NewTextAccumulator();
+    sql->Add("SELECT SUM(LINEAMOUNT) FROM CONTRACTLINE ");
+    sql->Add(" WHERE CONTRACTHEADERID = " + db::SqlLong(header_id));
+    const bool own_connection = connection == nullptr;
+    if (own_connection) connection = GetTalvoConnection();
+    db::RecordsetPtr sum = connection->Open(sql->Value());
+    // A header without lines sums to NULL: its total is 0.
+    double total = sum->IsEOF() || sum->Field(0).IsNull() ? 0.0 : sum->Field(0).ToDouble();
+    CloseRecordset(sum);
+    if (own_connection) CloseConnection(connection);
+    return total;
+  });
+}
+
+}  // namespace talvo::contract_mts

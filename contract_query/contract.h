@@ -1,0 +1,39 @@
+// TalvoContract.Contract: read-only questions about contracts.
+//
+// Every method follows the same frame: create the text accumulator, open a
+// connection, build the SQL from fixed fragments and rendered values, read
+// the rows into the result, close what it opened and return; on failure the
+// frame closes what it opened and reports through RaiseError with the
+// method's source name.  The class keeps no state between calls.
+#pragma once
+
+#include "foundation/components/component.h"
+#include "foundation/values/dictionary.h"
+
+namespace talvo::contract_query {
+
+class Contract : public Component {
+ public:
+  const MethodTable& Methods() const override;
+
+  // Detail queries.
+  DictionaryPtr GetContractHeaderDetails(int32_t contract_header_id,
+                                         const Variant& field_names = Variant::Missing());
+  bool IsLinePresent(int32_t contract_header_id);
+  DictionaryPtr GetContractLineDetails(int32_t contract_header_id, int32_t contract_line_id,
+                                       const Variant& field_names = Variant::Missing());
+  // Null (no dictionary) when `field_names` holds no array or only blanks.
+  DictionaryPtr GetAllLinesFromHeader(int32_t header_id, const Variant& field_names);
+  // Empty when the line has no tiers of that kind.
+  Variant GetPriceDiscountBreakups(int32_t header_id, int32_t line_id, int32_t breakup_kind);
+  DictionaryPtr GetContractUserData(int32_t header_id, int32_t line_id,
+                                    const Variant& attribute_code = Variant::Missing());
+  DictionaryPtr getMultipleContractHeaderFields(const Variant& contract_header_ids,
+                                                const Variant& field_names);
+  Variant GetContractHdrLineAttachments(int32_t contract_header_id, int32_t contract_line_id);
+  // Null when the contract has no schedules.
+  DictionaryPtr GetContractDeliverySchedule(int32_t contract_header_id,
+                                            int32_t contract_line_id = 0);
+};
+
+}  // namespace talvo::contract_query

@@ -1,0 +1,50 @@
+// The by-name interface of TalvoContract.Contract, in interface order.
+#include "contract_query/contract.h"
+
+namespace talvo::contract_query {
+namespace {
+
+using Args = VariantList;
+
+int32_t OptionalLong(const Variant& value, int32_t fallback) {
+  return value.IsMissing() ? fallback : value.ToLong();
+}
+
+}  // namespace
+
+const MethodTable& Contract::Methods() const {
+  static const MethodTable table = [] {
+    MethodTable t;
+    t.Add<Contract>("GetContractHeaderDetails", 1, 2, [](Contract& self, Args& a) {
+      return Variant(self.GetContractHeaderDetails(a[0].ToLong(), a[1]));
+    });
+    t.Add<Contract>("IsLinePresent", 1, 1, [](Contract& self, Args& a) {
+      return Variant(self.IsLinePresent(a[0].ToLong()));
+    });
+    t.Add<Contract>("GetContractLineDetails", 2, 3, [](Contract& self, Args& a) {
+      return Variant(self.GetContractLineDetails(a[0].ToLong(), a[1].ToLong(), a[2]));
+    });
+    t.Add<Contract>("GetAllLinesFromHeader", 2, 2, [](Contract& self, Args& a) {
+      return Variant(self.GetAllLinesFromHeader(a[0].ToLong(), a[1]));
+    });
+    t.Add<Contract>("GetPriceDiscountBreakups", 3, 3, [](Contract& self, Args& a) {
+      return self.GetPriceDiscountBreakups(a[0].ToLong(), a[1].ToLong(), a[2].ToLong());
+    });
+    t.Add<Contract>("GetContractUserData", 2, 3, [](Contract& self, Args& a) {
+      return Variant(self.GetContractUserData(a[0].ToLong(), a[1].ToLong(), a[2]));
+    });
+    t.Add<Contract>("getMultipleContractHeaderFields", 2, 2, [](Contract& self, Args& a) {
+      return Variant(self.getMultipleContractHeaderFields(a[0], a[1]));
+    });
+    t.Add<Contract>("GetContractHdrLineAttachments", 2, 2, [](Contract& self, Args& a) {
+      return self.GetContractHdrLineAttachments(a[0].ToLong(), a[1].ToLong());
+    });
+    t.Add<Contract>("GetContractDeliverySchedule", 1, 2, [](Contract& self, Args& a) {
+      return Variant(self.GetContractDeliverySchedule(a[0].ToLong(), OptionalLong(a[1], 0)));
+    });
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace talvo::contract_query
