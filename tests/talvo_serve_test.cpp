@@ -3,12 +3,15 @@
 // refusal to listen on other addresses without one, and a graceful stop.
 #include <memory>
 #include <optional>
+#include <random>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "app/json_codec.h"
+#include "foundation/data_access/connection.h"
 #include "tests/scratch_folder.h"
+#include "tests/support/test_database.h"
 #include "tests/talvo_process.h"
 
 namespace talvo {
@@ -262,6 +265,54 @@ TEST(TalvoServeStop, StopsGracefullyOnSigterm) {
   testing::Finished stopped = server.Stop();
   EXPECT_EQ(stopped.exit_code, 0) << stopped.err;
   EXPECT_NE(stopped.err.find("talvo serve: stopped"), std::string::npos) << stopped.err;
+}
+
+// A batch runs in one transaction: a failing call rolls back what the calls
+// before it wrote; a batch that succeeds commits.  On the test engine, in a
+// database of its own made by `talvo init`.
+TEST(TalvoServeTransaction, BatchCommitsOnlyWhenEveryCallSucceeds) {
+  std::string why_not;
+  testing::TestDatabase* database = testing::TestDatabase::Get(&why_not);
+  if (!database) GTEST_SKIP() << why_not;
+  ScratchFolder folder;
+  std::string text =
+      database->CreateScratchDatabase("talvo_serve_" + std::to_string(::getpid()) + "_" +
+                                      std::to_string(std::random_device()() % 100000));
+  std::string config = folder.Write(
+      "talvo.xml", "<talvo><connection name=\"Ledra\">" + text + "</connection></talvo>");
+  ASSERT_EQ(testing::RunTalvo({"--config", config, "init"}, folder.path().string()).exit_code, 0);
+  auto count_headers = [&] {
+    db::ConnectionPtr connection = db::OpenConnection(db::ConnectionSettings{text});
+    db::RecordsetPtr rows = connection->Open("SELECT COUNT(*) FROM CONTRACTHEADER");
+    int32_t count = rows->Field(0).ToLong();
+    rows->Close();
+    connection->Close();
+    return count;
+  };
+  {
+    Server server(folder, {"--config", config});
+    Answer failed = Post(server.Client(), "/batch", R"({"calls":[
+        {"progid":"TalvoContractMTS.Contract","method":"CreateContractHeader","args":[{"TITLE":"kept?"}]},
+        {"progid":"TalvoContractMTS.Contract","method":"UpdateContractHeader",
+         "args":[987654,{"TITLE":"x"}]}]})");
+    EXPECT_EQ(failed.status, 422);
+    EXPECT_EQ(failed.body["index"], 1);
+    EXPECT_EQ(failed.body["error"]["number"], -2147218976);
+    EXPECT_EQ(count_headers(), 0);
+
+    Answer committed = Post(server.Client(), "/batch", R"({"calls":[
+        {"progid":"TalvoContractMTS.Contract","method":"CreateContractHeader","args":[{"TITLE":"a"}]},
+        {"progid":"TalvoContract.Contract","method":"IsLinePresent","args":[1]}]})");
+    EXPECT_EQ(committed.status, 200) << committed.body.dump();
+    int32_t id = committed.body["results"][0]["result"].get<int32_t>();
+    EXPECT_EQ(count_headers(), 1);
+    Answer read =
+        Post(server.Client(), "/call",
+             R"({"progid":"TalvoContract.Contract","method":"GetContractHeaderDetails","args":[)" +
+                 std::to_string(id) + R"(,["TITLE"]]})");
+    EXPECT_EQ(read.body["result"]["TITLE"], "a");
+  }
+  db::ClosePooledConnections();
 }
 
 }  // namespace
