@@ -2,11 +2,16 @@
 // engine it is adapted for, and the exact text the engine receives.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "foundation/data_access/dialect.h"
+#include "foundation/data_access/sql_literals.h"
+#include "foundation/data_access/sql_rewrites.h"
 #include "foundation/errors/failure.h"
 
 namespace talvo::db {
@@ -69,17 +74,22 @@ const AdaptCase kCases[] = {
     // INSERT without INTO.
     {"InsertWithoutInto",
      "INSERT CONTRACTDELSCHEDULE(CONTRACTHEADERID,CONTRACTLINEID,QUANTITY) VALUES (7,3,2.5)",
-     On::Both,
+     On::PostgreSQL,
      "INSERT INTO CONTRACTDELSCHEDULE(CONTRACTHEADERID,CONTRACTLINEID,QUANTITY) VALUES (7,3,2.5)"},
+    {"InsertWithoutIntoSQLite",
+     "INSERT CONTRACTDELSCHEDULE(CONTRACTHEADERID,CONTRACTLINEID,QUANTITY) VALUES (7,3,2.5)",
+     On::SQLite,
+     "INSERT INTO CONTRACTDELSCHEDULE(CONTRACTHEADERID,CONTRACTLINEID,QUANTITY) VALUES "
+     "(7,3,(25/1e1))"},
     {"InsertWithoutIntoLowerCase", "insert t values (1)", On::Both, "insert INTO t values (1)"},
     {"InsertWithoutIntoQualifiedName", "INSERT dbo.T (A) VALUES (1)", On::Both,
      "INSERT INTO dbo.T (A) VALUES (1)"},
     {"InsertIntoStays",
      "INSERT INTO CONTRACTDELSCHEDULE( CONTRACTHEADERID,  CONTRACTLINEID, DELIVERYDATE, QUANTITY "
-     ") VALUES(7, 3, TALVO_DATE('2024-01-31 00:00:00'), 2.5)",
+     ") VALUES(7, 3, TALVO_DATE('2024-01-31 00:00:00'), 2)",
      On::Both,
      "INSERT INTO CONTRACTDELSCHEDULE( CONTRACTHEADERID,  CONTRACTLINEID, DELIVERYDATE, QUANTITY "
-     ") VALUES(7, 3, TALVO_DATE('2024-01-31 00:00:00'), 2.5)"},
+     ") VALUES(7, 3, TALVO_DATE('2024-01-31 00:00:00'), 2)"},
     {"InsertOrReplaceStays", "INSERT OR REPLACE INTO T(A) VALUES (1)", On::Both,
      "INSERT OR REPLACE INTO T(A) VALUES (1)"},
     {"InsertEveryStatement", "INSERT T(A) VALUES (1); INSERT T(A) VALUES (2)", On::Both,
@@ -150,11 +160,58 @@ const AdaptCase kCases[] = {
      "SELECT A FROM T WHERE B = 'x ORDER BY y'"},
     {"OrderByAsQuotedNameStays", "SELECT \"ORDER\" FROM T", On::PostgreSQL,
      "SELECT \"ORDER\" FROM T"},
+    // Decimal literals on SQLite: D * 10^p written as an exact division or
+    // multiplication; PostgreSQL reads them exactly as they are.
+    {"DecimalShort", "UPDATE CONTRACTPRICE SET PRICE=881.749212 WHERE QUANTITY=2.5", On::SQLite,
+     "UPDATE CONTRACTPRICE SET PRICE=(881749212/1e6) WHERE QUANTITY=(25/1e1)"},
+    {"DecimalOnPostgreSQLStays", "UPDATE CONTRACTPRICE SET PRICE=881.749212 WHERE QUANTITY=2.5",
+     On::PostgreSQL, "UPDATE CONTRACTPRICE SET PRICE=881.749212 WHERE QUANTITY=2.5"},
+    {"DecimalTenth", "SELECT 0.1", On::SQLite, "SELECT (1/1e1)"},
+    {"DecimalLeadingDot", "SELECT .5", On::SQLite, "SELECT (5/1e1)"},
+    {"DecimalTrailingZeros", "SELECT 2.50, 0.000123", On::SQLite, "SELECT (25/1e1), (123/1e6)"},
+    {"DecimalExponent", "SELECT 1.5e-7, 1e-07, 1.5E-7, 1.25e+1, 12.5e+1", On::SQLite,
+     "SELECT (15/1e8), (1/1e7), (15/1e8), (125/1e1), 12.5e+1"},
+    {"DecimalWithoutSpaces", "SELECT A FROM T WHERE B>=1.25AND C<=(2.75)", On::SQLite,
+     "SELECT A FROM T WHERE B>=1.25AND C<=((275/1e2))"},
+    {"DecimalNegative", "SELECT -2.5, 5-2.5, X*-0.1 FROM T", On::SQLite,
+     "SELECT -(25/1e1), 5-(25/1e1), X*-(1/1e1) FROM T"},
+    {"DecimalMantissaAtLimit", "SELECT 9007199254.740992", On::SQLite,
+     "SELECT (9007199254740992/1e6)"},
+    {"DecimalMantissaPastLimitStays", "SELECT 9007199254.740993, 0.30000000000000004", On::SQLite,
+     "SELECT 9007199254.740993, 0.30000000000000004"},
+    {"DecimalLargestExactDivisor", "SELECT 1.5e-21", On::SQLite, "SELECT (15/1e22)"},
+    {"DecimalPastExactDivisorStays", "SELECT 1.5e-22, 5e-324, 2.2250738585072014e-308", On::SQLite,
+     "SELECT 1.5e-22, 5e-324, 2.2250738585072014e-308"},
+    {"DecimalWholeStays", "SELECT 5., 2.0, 1000000.0, 2.50e1, 1e15, 9007199254740992.0, 1e22",
+     On::SQLite, "SELECT 5., 2.0, 1000000.0, 2.50e1, 1e15, 9007199254740992.0, 1e22"},
+    {"DecimalLargeMultiplied", "SELECT 1.5e20, 4.15e+26, 1e30, 9007199254740993.0", On::SQLite,
+     "SELECT (15*1e19), (41500*1e22), (100000000*1e22), 9007199254740993.0"},
+    {"DecimalLargePastFoldingStays", "SELECT 1e300, 1.5e40, 1.7976931348623157e+308", On::SQLite,
+     "SELECT 1e300, 1.5e40, 1.7976931348623157e+308"},
+    {"DecimalZeroStays", "SELECT 0.0, 0e5, .0, -0.0", On::SQLite, "SELECT 0.0, 0e5, .0, -0.0"},
+    {"DecimalInLiteralsAndNamesStays",
+     "UPDATE T SET A='2.5', \"B.5\"=1, [C 1.5]=2, `D0.5`=3 WHERE T1.A2 = E1", On::SQLite,
+     "UPDATE T SET A='2.5', \"B.5\"=1, [C 1.5]=2, `D0.5`=3 WHERE T1.A2 = E1"},
+    {"DecimalInCommentsStays", "SELECT A FROM T /* 2.5 */ -- 1.5\n", On::SQLite,
+     "SELECT A FROM T /* 2.5 */ -- 1.5\n"},
+    {"DecimalGluedStays", "SELECT 2.5e, 1.5abc, X.5, 1.2.3, SUM(X)2.5 FROM T", On::SQLite,
+     "SELECT 2.5e, 1.5abc, X.5, 1.2.3, SUM(X)2.5 FROM T"},
+    {"DecimalInList", "DELETE FROM CONTRACTPRICE WHERE QUANTITY IN (1.5,2.25, 3)", On::SQLite,
+     "DELETE FROM CONTRACTPRICE WHERE QUANTITY IN ((15/1e1),(225/1e2), 3)"},
+    {"DecimalWithTop", "SELECT TOP 1 PRICE FROM CONTRACTPRICE WHERE QUANTITY <= 12.5", On::SQLite,
+     "SELECT PRICE FROM CONTRACTPRICE WHERE QUANTITY <= (125/1e1) LIMIT 1"},
+    {"DecimalWithInsertSelect", "INSERT T (A) (SELECT 0.5 FROM U)", On::SQLite,
+     "INSERT INTO T (A) SELECT (5/1e1) FROM U"},
+    {"DecimalDefault",
+     "CREATE TABLE T (A REAL DEFAULT -0.1, B REAL DEFAULT 2.5, C REAL DEFAULT + 0.5)", On::SQLite,
+     "CREATE TABLE T (A REAL DEFAULT (-1/1e1), B REAL DEFAULT (25/1e1), C REAL DEFAULT (+ 5/1e1))"},
+    {"DecimalPragmaStays", "PRAGMA X = 2.5; SELECT 2.5", On::SQLite,
+     "PRAGMA X = 2.5; SELECT (25/1e1)"},
     // Everything else stays byte for byte.
     {"QuoteInsideLiteralStays", "UPDATE T SET A='It''s TOP 1 (  ) ORDER BY' WHERE B IN (1,2)",
      On::Both, "UPDATE T SET A='It''s TOP 1 (  ) ORDER BY' WHERE B IN (1,2)"},
-    {"PlainUpdateStays", "UPDATE CONTRACTLINE SET PRICE=2.5 WHERE CONTRACTLINEID=3", On::Both,
-     "UPDATE CONTRACTLINE SET PRICE=2.5 WHERE CONTRACTLINEID=3"},
+    {"PlainUpdateStays", "UPDATE CONTRACTLINE SET PRICE=2 WHERE CONTRACTLINEID=3", On::Both,
+     "UPDATE CONTRACTLINE SET PRICE=2 WHERE CONTRACTLINEID=3"},
     {"EmptyFunctionArgumentsStay", "SELECT COUNT(*), ROW_NUMBER() FROM T WHERE A IN ( 1 )",
      On::Both, "SELECT COUNT(*), ROW_NUMBER() FROM T WHERE A IN ( 1 )"},
     {"BlanksAroundStay", "  \n\tDELETE FROM T WHERE A=1  \n", On::Both,
@@ -263,6 +320,64 @@ TEST(DialectAdaptSqlLarge, RewritesEveryOccurrence) {
   sql += ") ORDER BY A DESC, B";
   expected += ") ORDER BY A DESC NULLS LAST, B NULLS FIRST LIMIT 1";
   EXPECT_EQ(AdaptSql(sql, Engine::PostgreSQL), expected);
+}
+
+// The scan that spares statements without decimals the tokenizer: it must
+// find every number with a fraction or an exponent; a name like "T1.A" may
+// also hit (the rule then finds nothing to do).
+TEST(DialectDecimalScan, FindsEveryDecimalNumber) {
+  struct ScanCase {
+    const char* sql;
+    bool hit;
+  };
+  const ScanCase cases[] = {
+      {"SELECT A FROM T WHERE B=1 AND C IN (1,2,3)", false},
+      {"UPDATE T SET A='x' WHERE B.C=7", false},
+      {"SELECT TOP 10 E FROM T ORDER BY E", false},
+      {"SELECT 2.5", true},
+      {"SELECT .5", true},
+      {"SELECT 5.", true},
+      {"SELECT 1e5", true},
+      {"SELECT 1E-5", true},
+      {"SELECT T1.A FROM T1", true},
+  };
+  for (const ScanCase& c : cases) {
+    EXPECT_EQ(sql::MayHoldDecimalNumber(c.sql), c.hit) << c.sql;
+  }
+}
+
+// The forms the rule writes, "(D/1eK)" and "(D*1eK)", evaluated with IEEE
+// doubles as SQLite evaluates them, give exactly the double that the
+// decimal denotes: checked on rendered values of every magnitude the rule
+// rewrites, with one to seventeen significant digits.
+double EvaluateExactForm(const std::string& form) {
+  // "(" digits ("/" | "*") "1e" digits ")"
+  const std::size_t op = form.find_first_of("/*");
+  const double whole = std::stod(form.substr(1, op - 1));  // <= 2^53: exact
+  const double power = std::stod(form.substr(op + 1, form.size() - op - 2));
+  EXPECT_EQ(whole, std::stoull(form.substr(1, op - 1))) << form << ": whole part not exact";
+  return form[op] == '/' ? whole / power : whole * power;
+}
+
+TEST(DialectDecimalForms, EvaluateToTheCorrectlyRoundedDouble) {
+  std::mt19937_64 random(20240531);
+  int rewritten = 0;
+  for (int n = 0; n < 50000; ++n) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    const int scale = static_cast<int>(random() % 61) - 30;
+    uint64_t mantissa = random() % 100000000000000000ull;
+    for (int k = digits; k < 17; ++k) mantissa /= 10;
+    const std::string text = std::to_string(mantissa) + "e" + std::to_string(scale);
+    const std::string rendered = SqlDouble(std::stod(text));
+    const std::string adapted = AdaptSql("SELECT " + rendered, Engine::SQLite).substr(7);
+    if (adapted == rendered) continue;
+    ++rewritten;
+    const double expected = std::stod(rendered);
+    ASSERT_EQ(std::bit_cast<uint64_t>(EvaluateExactForm(adapted)),
+              std::bit_cast<uint64_t>(expected))
+        << rendered << " -> " << adapted;
+  }
+  EXPECT_GT(rewritten, 25000);
 }
 
 }  // namespace

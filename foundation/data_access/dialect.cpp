@@ -48,8 +48,9 @@ bool OpensEmptyParentheses(std::string_view sql, std::size_t at) {
   return i < sql.size() && sql[i] == ')';
 }
 
-// One pass over the raw text looking for anything a rule could act on.
-// Every rule needs one of these substrings (a comment needs a real parse,
+// One pass over the raw text looking for anything a rule could act on
+// (the SQLite decimal rule has a scan of its own, MayHoldDecimalNumber).
+// Every other rule needs one of these substrings (a comment needs a real parse,
 // as it can hide or split the others), so a text without any of them is
 // returned as it is.  The test is loose: a hit only means "tokenize".
 bool MayNeedAdaptation(std::string_view sql, Engine engine) {
@@ -72,7 +73,8 @@ bool MayNeedAdaptation(std::string_view sql, Engine engine) {
 
 std::string AdaptSql(std::string_view sql, Engine engine) {
   if (IsBlankText(sql)) FailCommandTextNotSet();
-  if (!MayNeedAdaptation(sql, engine)) return std::string(sql);
+  const bool decimals = engine == Engine::SQLite && sql::MayHoldDecimalNumber(sql);
+  if (!decimals && !MayNeedAdaptation(sql, engine)) return std::string(sql);
 
   const sql::TokenList tokens(sql);
   if (tokens.empty()) FailCommandTextNotSet();  // comments only: nothing to run
@@ -84,6 +86,7 @@ std::string AdaptSql(std::string_view sql, Engine engine) {
   sql::DropInsertSelectParentheses(tokens, edits);
   sql::MoveTopToLimit(tokens, edits);
   if (engine == Engine::PostgreSQL) sql::SortNullsLowest(tokens, edits);
+  if (decimals) sql::MakeDecimalsExact(tokens, edits);
   return sql::ApplyEdits(sql, std::move(edits));
 }
 

@@ -10,6 +10,8 @@
 //   - ORDER BY on PostgreSQL: NULL sorts below every value (ASC NULLS FIRST,
 //     DESC NULLS LAST), as it does on the original database and on SQLite
 //   - an empty "IN ()" list fails on both engines, as does an empty text
+//   - on SQLite, decimal literals it could read one unit in the last place
+//     off: "881.749212" -> "(881749212/1e6)", evaluated exactly
 // Date literals (SqlDate) and "date - n days" arithmetic work through the
 // schema (see schema/), not through rewriting.
 #pragma once

@@ -33,4 +33,15 @@ void AdaptIsolationLevel(const TokenList& tokens, Engine engine, EditList& edits
 // database: ASC items get "NULLS FIRST", DESC items "NULLS LAST".
 void SortNullsLowest(const TokenList& tokens, EditList& edits);
 
+// SQLite only: a decimal literal that the engine could read one unit in the
+// last place off ("881.749212") becomes an expression it evaluates exactly,
+// "(881749212/1e6)"; see sql_rewrite_numbers.cpp for the forms and why
+// they are exact.
+void MakeDecimalsExact(const TokenList& tokens, EditList& edits);
+
+// A cheap scan of the raw text: false when no number in it can have a
+// fraction or an exponent, so MakeDecimalsExact has nothing to do.  Loose:
+// true may also mean a name such as "T1.A".
+bool MayHoldDecimalNumber(std::string_view sql);
+
 }  // namespace talvo::db::sql
