@@ -27,7 +27,7 @@ class DataAccessRecordset : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     connection_ = Connect();
   }
   void TearDown() override {

@@ -79,7 +79,7 @@ class DataAccessTransactions : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     auto& registry = ComponentRegistry::Instance();
     registry.Register<LineWriter>("TalvoTest.LineWriter", TransactionAttribute::Supports);
     registry.Register<ContractWriter>("TalvoTest.ContractWriter", TransactionAttribute::Requires);

@@ -192,7 +192,14 @@ db::ConnectionPtr TestDatabase::Connect() const {
 void DatabaseTest::SetUp() {
   std::string why_not;
   database_ = TestDatabase::Get(&why_not);
-  if (!database_) GTEST_SKIP() << "No test database: " << why_not;
+  if (!database_) {
+    // No server named: a machine without PostgreSQL stays green.  A server
+    // named but unusable is a failure, so that CI cannot pass by skipping.
+    if (TestEngine() == db::Engine::PostgreSQL && Environment("TALVO_TEST_PG_URI").empty()) {
+      GTEST_SKIP() << "No test database: " << why_not;
+    }
+    FAIL() << "No test database: " << why_not;
+  }
   Clock::Set(std::nullopt);
   database_->WriteConfiguration();
   database_->EmptyTables();
@@ -203,16 +210,22 @@ void DatabaseTest::TearDown() {
   db::ClosePooledConnections();
 }
 
+TestDatabase& DatabaseTest::database() const {
+  if (!database_) throw std::runtime_error("There is no test database");
+  return *database_;
+}
+
 db::ConnectionPtr DatabaseTest::Connect() {
+  database();
   return GetTalvoConnection();
 }
 
 int64_t DatabaseTest::Execute(std::string_view sql) {
-  return database_->Connect()->Execute(sql);
+  return database().Connect()->Execute(sql);
 }
 
 Variant DatabaseTest::QueryValue(std::string_view sql) {
-  db::RecordsetPtr rows = database_->Connect()->Open(sql);
+  db::RecordsetPtr rows = database().Connect()->Open(sql);
   return rows->IsEOF() ? Variant() : rows->Field(int32_t{0});
 }
 

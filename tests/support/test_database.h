@@ -11,11 +11,13 @@
 // the process ends), a site configuration file naming it (selected with
 // framework::SetConfigurationPath), every component registered, the schema
 // upgraded.  Between tests the tables are emptied (identities go on
-// counting).  When PostgreSQL is chosen but unreachable, database tests are
-// skipped with the reason, so a machine without a server stays green.
+// counting).  When PostgreSQL is chosen but TALVO_TEST_PG_URI is not set,
+// database tests are skipped with the reason, so a machine without a server
+// stays green; a server that is named but cannot be used fails them.
 //
 // Use: derive the test fixture from DatabaseTest.  A fixture with a SetUp of
-// its own calls DatabaseTest::SetUp() first and returns when IsSkipped().
+// its own calls DatabaseTest::SetUp() first and returns when IsSkipped() ||
+// HasFatalFailure().
 #pragma once
 
 #include <gtest/gtest.h>
@@ -83,8 +85,10 @@ class DatabaseTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  TestDatabase& database() { return *database_; }
-  db::Engine engine() const { return database_->engine(); }
+  // Fail by exception (reported by the test framework) when there is no
+  // database, so a fixture that goes on after a failed SetUp cannot crash.
+  TestDatabase& database() const;
+  db::Engine engine() const { return database().engine(); }
   // A connection as the components get one (GetTalvoConnection).
   db::ConnectionPtr Connect();
   int64_t Execute(std::string_view sql);
