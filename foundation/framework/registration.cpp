@@ -4,7 +4,10 @@
 #include "foundation/framework/configuration.h"
 #include "foundation/framework/currency.h"
 #include "foundation/framework/log.h"
+#include "foundation/framework/master_data.h"
 #include "foundation/framework/membership.h"
+#include "foundation/framework/referential_checker.h"
+#include "foundation/suite/parameter.h"
 
 namespace talvo::framework {
 
@@ -15,6 +18,11 @@ void RegisterSubstitutes() {
   registry.Register<CurrencyConverter>("MerexCommon.Currency",
                                        TransactionAttribute::NotTransactional);
   registry.Register<MembershipUser>("MerexMembership.User", TransactionAttribute::NotTransactional);
+  registry.Register<ReferentialChecker>("Merex.ReferentialChecker",
+                                        TransactionAttribute::NotTransactional);
+  registry.Register<suite::NordeParameter>("NordeUtility.Parameter",
+                                           TransactionAttribute::NotTransactional);
+  registry.Register<MasterData>("Talvo.MasterData", TransactionAttribute::NotTransactional);
 }
 
 }  // namespace talvo::framework

@@ -8,6 +8,7 @@ const std::vector<Migration>& Migrations() {
   static const std::vector<Migration> migrations{
       ContractTablesMigration(),   // 1
       FrameworkTablesMigration(),  // 2
+      MasterDataTablesMigration(),  // 3
   };
   return migrations;
 }

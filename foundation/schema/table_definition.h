@@ -73,5 +73,7 @@ const std::vector<Migration>& Migrations();
 Migration ContractTablesMigration();
 // The tables of the framework substitutes (framework_tables.cpp).
 Migration FrameworkTablesMigration();
+// The suite's master data behind the substitutes (master_data_tables.cpp).
+Migration MasterDataTablesMigration();
 
 }  // namespace talvo::schema

@@ -1,0 +1,100 @@
+// TalvoContractMTS.ContractLine: the transactional writer of contract lines
+// and of their price and discount breakups (quantity tiers).
+//
+// Runs in a transaction (joining the caller's or starting its own).  The
+// operations that vote call VoteComplete at the end of their success path
+// and VoteAbort when they fail, so that one request's calls commit or roll
+// back together; GetMaxLineIdInHeader, UpdatePriceBreakUps,
+// UpdateDiscountBreakUps, GetContractPriceDiscFromBreakup and the copies of
+// tiers cast no vote of their own.
+//
+// A line's tier state: no tiers (INCLPRICEBKP and INCLDISCBKP not set,
+// BREAKUPTYPE free) -> first tier of a kind added (that kind's flag 1,
+// BREAKUPTYPE taken from the call when the line had no tier of either kind)
+// -> last tier of a kind deleted (its flag 0; BREAKUPTYPE NULL when no tier
+// of the other kind remains).  While a kind's flag is set, every change of
+// its tiers or of the line's quantity brings the line's price or discount,
+// and LINEAMOUNT, into line with the tier that applies.
+#pragma once
+
+#include "foundation/components/component.h"
+#include "foundation/data_access/connection.h"
+#include "foundation/values/dictionary.h"
+
+namespace talvo::contract_mts {
+
+class ContractLine : public Component {
+ public:
+  const MethodTable& Methods() const override;
+
+  // Inserts a line under the header, numbered highest existing + 1, from
+  // the column values of `line_values`.  Defaults (ORIGIN, EFFECTIVEDATE,
+  // MAXQUANTITY raised under VALUECONTROL 1) stay in the caller's
+  // dictionary.  Returns the new CONTRACTLINEID.
+  int32_t CreateContractLine(int32_t header_id, const DictionaryPtr& line_values);
+
+  // Writes the columns of `line_values` into one line (`line_id` given) or
+  // into every line of the header (`line_id` Missing), all rows in one
+  // batch after every check has passed.  Blank values become Null in the
+  // caller's dictionary and NULL in the rows.
+  void UpdateContractLine(int32_t header_id, const DictionaryPtr& line_values,
+                          const Variant& line_id = Variant::Missing());
+
+  // Highest CONTRACTLINEID of the header, 0 when it has none, read on the
+  // caller's connection.  Inside a transaction the header row is locked
+  // first, so that two writers numbering lines of one header take turns.
+  int32_t GetMaxLineIdInHeader(int32_t header_id, const db::ConnectionPtr& connection);
+
+  // One tier: (quantity, price) or (quantity, discount percent, discount
+  // amount).  `breakup_type` (EBreakupType) applies when the line has no
+  // tiers yet; Missing means Minimum.
+  void AddPriceBreakup(int32_t header_id, int32_t line_id, const Variant& tier,
+                       const Variant& breakup_type = Variant::Missing());
+  void AddDiscountBreakup(int32_t header_id, int32_t line_id, const Variant& tier,
+                          const Variant& breakup_type = Variant::Missing());
+  // Deletes the tiers of the given quantities (an array of numbers).
+  void DeletePriceBreakups(int32_t header_id, int32_t line_id, const Variant& quantities);
+  void DeleteDiscountBreakups(int32_t header_id, int32_t line_id, const Variant& quantities);
+  // New values for existing tiers: a two-dimensional array, first index the
+  // field (0 quantity, 1 price / 1 percent, 2 amount), second the tier.
+  void UpdatePriceBreakUps(int32_t header_id, int32_t line_id, const Variant& tiers);
+  void UpdateDiscountBreakUps(int32_t header_id, int32_t line_id, const Variant& tiers);
+
+  // The tier of a line that applies to `quantity`: Empty when the line has
+  // no tier of that kind (EBreakupKind), else a two-element array: (price,
+  // Empty) or (discount percent, discount amount).  UPTO lines take the
+  // smallest tier at or above the quantity (the largest when it exceeds
+  // them all); any other type the largest tier at or below it (the
+  // smallest when it is below them all).
+  Variant GetContractPriceDiscFromBreakup(int32_t header_id, int32_t line_id, double quantity,
+                                          int32_t breakup_type, int32_t breakup_kind);
+
+  // Internal to the deliverable.
+
+  // Stores user-defined attribute values of new lines: `user_data` is a
+  // two-dimensional array (field, row) with field 1 the source line, 2 the
+  // attribute code, 3 the value, 4 the text value; `line_map` maps source
+  // lines to new ones (rows whose line maps to nothing or 0 are skipped);
+  // `attribute_units` maps attribute codes to arrays whose element 0 is the
+  // unit code.  Works on the caller's connection and leaves it open.
+  void InsertContractUserData(int32_t header_id, const Variant& line_map, const Variant& user_data,
+                              const Variant& attribute_units, const db::ConnectionPtr& connection);
+
+  // Bring the line's flags, price or discount and amount into line with its
+  // tiers.  `connection` is the caller's: closed, and reopened (the caller
+  // gets the new handle) when the line had to be written.
+  void UpdateCtrLineForPriceBkp(int32_t header_id, int32_t line_id, db::ConnectionPtr& connection,
+                                int32_t breakup_type);
+  void UpdateCtrLineForDiscBkp(int32_t header_id, int32_t line_id, db::ConnectionPtr& connection,
+                               int32_t breakup_type);
+
+  // Copy the tiers of source lines to target lines: `line_map` is a
+  // two-dimensional array, (0, j) the source and (1, j) the target line.
+  // The lines' flags and amounts are the caller's to copy.
+  void CopyPriceBreakups(int32_t source_header_id, int32_t target_header_id,
+                         const Variant& line_map, const db::ConnectionPtr& connection);
+  void CopyDiscountBreakups(int32_t source_header_id, int32_t target_header_id,
+                            const Variant& line_map, const db::ConnectionPtr& connection);
+};
+
+}  // namespace talvo::contract_mts

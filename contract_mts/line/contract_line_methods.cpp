@@ -1,0 +1,47 @@
+// The by-name interface of TalvoContractMTS.ContractLine, in interface
+// order.  The internal operations that other parts of the deliverable reach
+// by name follow the public ones.
+#include "contract_mts/line/contract_line.h"
+#include "contract_mts/line/line_values.h"
+
+namespace talvo::contract_mts {
+namespace {
+
+using Args = VariantList;
+
+// An enumeration argument that a caller may pass as NULL (a line's
+// BREAKUPTYPE as stored): 0, which no enumeration member uses.
+int32_t EnumArgument(const Variant& value) {
+  return value.IsNull() ? 0 : value.ToLong();
+}
+
+}  // namespace
+
+const MethodTable& ContractLine::Methods() const {
+  static const MethodTable table = [] {
+    MethodTable t;
+    t.Add<ContractLine>("CreateContractLine", 2, 2, [](ContractLine& self, Args& a) {
+      return Variant(self.CreateContractLine(a[0].ToLong(), a[1].AsDictionary()));
+    });
+    t.Add<ContractLine>("UpdateContractLine", 2, 3, [](ContractLine& self, Args& a) {
+      self.UpdateContractLine(a[0].ToLong(), a[1].AsDictionary(), a[2]);
+      return Variant();
+    });
+    t.Add<ContractLine>("GetMaxLineIdInHeader", 2, 2, [](ContractLine& self, Args& a) {
+      return Variant(self.GetMaxLineIdInHeader(a[0].ToLong(), ConnectionArgument(a[1])));
+    });
+    t.Add<ContractLine>("GetContractPriceDiscFromBreakup", 5, 5, [](ContractLine& self, Args& a) {
+      return self.GetContractPriceDiscFromBreakup(a[0].ToLong(), a[1].ToLong(), a[2].ToDouble(),
+                                                  EnumArgument(a[3]), EnumArgument(a[4]));
+    });
+    // Internal to the deliverable.
+    t.Add<ContractLine>("InsertContractUserData", 5, 5, [](ContractLine& self, Args& a) {
+      self.InsertContractUserData(a[0].ToLong(), a[1], a[2], a[3], ConnectionArgument(a[4]));
+      return Variant();
+    });
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace talvo::contract_mts

@@ -1,0 +1,107 @@
+// Creating contract lines and numbering them within their header.
+#include <optional>
+
+#include "contract_mts/line/contract_line.h"
+#include "contract_mts/line/contract_utility.h"
+#include "contract_mts/line/line_errors.h"
+#include "foundation/data_access/column_names.h"
+#include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/row_lock.h"
+#include "foundation/data_access/sql_literals.h"
+#include "foundation/enums/enums.h"
+#include "foundation/interfaces/text_accumulator.h"
+
+namespace talvo::contract_mts {
+namespace {
+
+// A value compared as a number; nothing for NULL, which compares with
+// nothing.  Empty reads as 0, a boolean true as the flag value 1.
+std::optional<double> ComparableNumber(const Variant& value) {
+  if (value.IsNull()) return std::nullopt;
+  if (value.type() == VarType::Boolean) return value.ToBool() ? 1.0 : 0.0;
+  return value.ToDouble();
+}
+
+void AddDefaults(Dictionary& values) {
+  if (!values.Exists(Variant("ORIGIN"))) {
+    values.Add(Variant("ORIGIN"), Variant(int32_t{EContractOrigin::Manual}));
+  }
+  if (!values.Exists(Variant("EFFECTIVEDATE"))) {
+    values.Add(Variant("EFFECTIVEDATE"), Variant(Clock::Today()));
+  }
+  // Under value control the maximum quantity may not stay below the
+  // contracted quantity.
+  const auto control = ComparableNumber(values.Item(Variant("VALUECONTROL")));
+  const auto maximum = ComparableNumber(values.Item(Variant("MAXQUANTITY")));
+  const auto quantity = ComparableNumber(values.Item(Variant("QUANTITY")));
+  if (control == 1.0 && maximum && quantity && *maximum < *quantity) {
+    values.SetItem(Variant("MAXQUANTITY"), values.Item(Variant("QUANTITY")));
+  }
+}
+
+// An amount input of the new row.  A column the caller did not give reads
+// as 0; a blank the caller gave is NULL and fails the conversion.
+double AmountInput(const db::Recordset& row, const Dictionary& values, const char* column) {
+  if (!values.Exists(Variant(column))) return 0.0;
+  return row.Field(column).ToDouble();
+}
+
+}  // namespace
+
+int32_t ContractLine::CreateContractLine(int32_t header_id, const DictionaryPtr& line_values) {
+  return Guard("TalvoContractMTS.ContractLine.CreateContractLine", Votes::Yes, [&] {
+    Dictionary& values = *line_values;
+    if (!CheckIfExistsInTable("CONTRACTHEADER", SafeArray::FromList({Variant("CONTRACTHEADERID")}),
+                              SafeArray::FromList({Variant(header_id)}),
+                              SafeArray::FromList({Variant(false)}))) {
+      Raise(kLineHeaderDoesNotExist, "Contract Header does not exist");
+    }
+    AddDefaults(values);
+
+    db::ConnectionPtr connection = GetTalvoConnection();
+    db::RecordsetPtr line = connection->Open("SELECT * FROM CONTRACTLINE WHERE 0=1",
+                                             db::CursorType::Static, db::LockType::Optimistic);
+    line->AddNew();
+    line->SetField("CONTRACTHEADERID", Variant(header_id));
+    line->SetField("CONTRACTLINEID", Variant(GetMaxLineIdInHeader(header_id, connection) + 1));
+    // The caller's entries come after the numbering: an entry for
+    // CONTRACTHEADERID or CONTRACTLINEID replaces it.
+    for (const auto& entry : values.entries()) {
+      line->SetField(db::CheckedColumnName(entry.key),
+                     entry.value.IsBlank() ? Variant::Null() : entry.value);
+    }
+    line->SetField(
+        "LINEAMOUNT",
+        Variant(ContractUtility::CalculateAmount(
+            AmountInput(*line, values, "QUANTITY"), AmountInput(*line, values, "PRICE"),
+            AmountInput(*line, values, "DISCPERC"), AmountInput(*line, values, "DISCAMOUNT"),
+            AmountInput(*line, values, "LANDEDCOST"))));
+    line->Update();
+    const int32_t line_id = line->Field("CONTRACTLINEID").ToLong();
+    VoteComplete();
+    CloseRecordset(line);
+    CloseConnection(connection);
+    return line_id;
+  });
+}
+
+int32_t ContractLine::GetMaxLineIdInHeader(int32_t header_id, const db::ConnectionPtr& connection) {
+  return Guard("TalvoContractMTS.ContractLine.GetMaxLineIdInHeader", [&] {
+    if (!connection) Raise(err::kObjectRequired, "Object required: a connection");
+    // The number handed out is only free until this transaction ends:
+    // hold the header so that a concurrent writer waits and then sees
+    // this one's line (CONTRACTHEADERID, CONTRACTLINEID is a key, so a
+    // writer that did not wait would fail, never overwrite).
+    db::LockRowsForUpdate(*connection, "CONTRACTHEADER",
+                          "CONTRACTHEADERID = " + db::SqlLong(header_id));
+    auto sql = NewTextAccumulator();
+    sql->Add("SELECT MAX(CONTRACTLINEID) FROM CONTRACTLINE ");
+    sql->Add("WHERE CONTRACTHEADERID = " + db::SqlLong(header_id));
+    db::RecordsetPtr highest = connection->Open(sql->Value());
+    const Variant value = highest->IsEOF() ? Variant::Null() : highest->Field(0);
+    CloseRecordset(highest);
+    return value.IsNull() ? 0 : value.ToLong();
+  });
+}
+
+}  // namespace talvo::contract_mts

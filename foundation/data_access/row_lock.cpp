@@ -1,0 +1,15 @@
+#include "foundation/data_access/row_lock.h"
+
+#include <string>
+
+namespace talvo::db {
+
+void LockRowsForUpdate(Connection& connection, std::string_view table, std::string_view condition) {
+  if (connection.engine() != Engine::PostgreSQL) return;
+  // Native: the dialect layer knows no FOR UPDATE (the system's SQL never
+  // writes one), and the text is PostgreSQL's own.
+  connection.ExecuteNative("SELECT 1 FROM " + std::string(table) + " WHERE " +
+                           std::string(condition) + " FOR UPDATE");
+}
+
+}  // namespace talvo::db

@@ -1,0 +1,24 @@
+// Row locks for writers that compute a value from the rows they are about
+// to extend (the next line number of a contract header).
+//
+// LockRowsForUpdate makes the rows of `table` matching `condition` (SQL
+// text built by the caller from literals) this transaction's until it ends,
+// so that a second writer taking the same lock waits for the first to
+// commit and then reads what it wrote:
+//   PostgreSQL  SELECT ... FOR UPDATE (read committed: the statements after
+//               the wait see the other writer's committed rows);
+//   SQLite      nothing to do: a transaction that may write holds the
+//               database's write lock from its first statement (BEGIN
+//               IMMEDIATE), so writers are already serialised.
+// Outside a transaction the lock ends with the statement.
+#pragma once
+
+#include <string_view>
+
+#include "foundation/data_access/connection.h"
+
+namespace talvo::db {
+
+void LockRowsForUpdate(Connection& connection, std::string_view table, std::string_view condition);
+
+}  // namespace talvo::db

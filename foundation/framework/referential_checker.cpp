@@ -1,0 +1,83 @@
+#include "foundation/framework/referential_checker.h"
+
+#include <array>
+#include <cctype>
+#include <optional>
+
+#include "foundation/framework/master_data_store.h"
+#include "foundation/values/safe_array.h"
+
+namespace talvo::framework {
+namespace {
+
+struct Reference {
+  const char* owner;  // upper case
+  const char* key;    // upper case
+  master_data::Entity entity;
+};
+
+constexpr std::array<Reference, 5> kReferences{{
+    {"ULMO.PRODUCT", "PRODUCTID", master_data::Entity::Product},
+    {"MEREXCOMMON.USER", "OFFICEDESCRIPTION", master_data::Entity::Office},
+    {"MEREXCOMMON.USER", "USERID", master_data::Entity::User},
+    {"MEREXCOMMON.BUSINESSPARTNER", "ADDRESSID", master_data::Entity::Address},
+    {"MEREXCOMMON.BUSINESSPARTNER", "BUSINESSPARTNERID", master_data::Entity::BusinessPartner},
+}};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+[[noreturn]] void CannotCheck(const std::string& what) {
+  throw Failure(kUnknownReference, "Merex.ReferentialChecker",
+                "The referential checker cannot check " + what);
+}
+
+bool KnowsOwner(const std::string& owner) {
+  for (const Reference& reference : kReferences) {
+    if (owner == reference.owner) return true;
+  }
+  return false;
+}
+
+std::optional<master_data::Entity> EntityOf(const std::string& owner, const std::string& key) {
+  for (const Reference& reference : kReferences) {
+    if (owner == reference.owner && key == reference.key) return reference.entity;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool ReferentialChecker::ReferenceExists(const std::string& owner, const std::string&,
+                                         const Variant& key_names, const Variant& key_values) {
+  const std::string upper_owner = Upper(owner);
+  if (!KnowsOwner(upper_owner)) CannotCheck("records of '" + owner + "'");
+  const SafeArray& names = key_names.AsArray();
+  const SafeArray& values = key_values.AsArray();
+  for (int32_t i = names.LBound(); i <= names.UBound(); ++i) {
+    const std::string name = Upper(names.At(i).ToString());
+    if (auto entity = EntityOf(upper_owner, name)) {
+      const Variant& value = values.At(i);
+      // A NULL or empty key refers to nothing.
+      if (value.IsBlank()) return false;
+      return master_data::Exists(*entity, value);
+    }
+  }
+  CannotCheck("records of '" + owner + "' by the keys given");
+}
+
+const MethodTable& ReferentialChecker::Methods() const {
+  static const MethodTable table = [] {
+    MethodTable t;
+    t.Add<ReferentialChecker>(
+        "ReferenceExists", 4, 4, [](ReferentialChecker& self, VariantList& a) {
+          return Variant(self.ReferenceExists(a[0].ToString(), a[1].ToString(), a[2], a[3]));
+        });
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace talvo::framework
