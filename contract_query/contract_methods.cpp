@@ -36,8 +36,17 @@ const MethodTable& Contract::Methods() const {
     t.Add<Contract>("getMultipleContractHeaderFields", 2, 2, [](Contract& self, Args& a) {
       return Variant(self.getMultipleContractHeaderFields(a[0], a[1]));
     });
+    t.Add<Contract>("GetEffectivePrice", 7, 9, [](Contract& self, Args& a) {
+      return Variant(self.GetEffectivePrice(a[0].ToLong(), a[1].ToLong(), a[2].ToString(),
+                                            a[3].ToString(), a[4].ToDate(), a[5].ToString(),
+                                            a[6].ToDouble(), a[7], a[8]));
+    });
     t.Add<Contract>("GetContractHdrLineAttachments", 2, 2, [](Contract& self, Args& a) {
       return self.GetContractHdrLineAttachments(a[0].ToLong(), a[1].ToLong());
+    });
+    t.Add<Contract>("GetEffectivePriceforPdts", 4, 4, [](Contract& self, Args& a) {
+      return Variant(self.GetEffectivePriceforPdts(a[0].ToString(), a[1].ToDate(), a[2].ToDouble(),
+                                                   a[3].AsDictionary()));
     });
     t.Add<Contract>("GetContractDeliverySchedule", 1, 2, [](Contract& self, Args& a) {
       return Variant(self.GetContractDeliverySchedule(a[0].ToLong(), OptionalLong(a[1], 0)));
