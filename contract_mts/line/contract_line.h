@@ -23,6 +23,8 @@
 
 namespace talvo::contract_mts {
 
+struct BreakupKind;
+
 class ContractLine : public Component {
  public:
   const MethodTable& Methods() const override;
@@ -95,6 +97,21 @@ class ContractLine : public Component {
                          const Variant& line_map, const db::ConnectionPtr& connection);
   void CopyDiscountBreakups(int32_t source_header_id, int32_t target_header_id,
                             const Variant& line_map, const db::ConnectionPtr& connection);
+
+ private:
+  // The steps price and discount tiers share; `source` names the public
+  // operation for the failure layout.
+  void AddBreakup(const BreakupKind& kind, const char* source, int32_t header_id, int32_t line_id,
+                  const Variant& tier, const Variant& breakup_type);
+  void DeleteBreakups(const BreakupKind& kind, const char* source, int32_t header_id,
+                      int32_t line_id, const Variant& quantities);
+  void UpdateBreakups(const BreakupKind& kind, const char* source, int32_t header_id,
+                      int32_t line_id, const Variant& tiers);
+  void UpdateLineForBreakups(const BreakupKind& kind, const char* source, int32_t header_id,
+                             int32_t line_id, db::ConnectionPtr& connection, int32_t breakup_type);
+  void CopyBreakups(const BreakupKind& kind, const char* source, int32_t source_header_id,
+                    int32_t target_header_id, const Variant& line_map,
+                    const db::ConnectionPtr& connection);
 };
 
 }  // namespace talvo::contract_mts

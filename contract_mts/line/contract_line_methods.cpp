@@ -30,6 +30,30 @@ const MethodTable& ContractLine::Methods() const {
     t.Add<ContractLine>("GetMaxLineIdInHeader", 2, 2, [](ContractLine& self, Args& a) {
       return Variant(self.GetMaxLineIdInHeader(a[0].ToLong(), ConnectionArgument(a[1])));
     });
+    t.Add<ContractLine>("AddPriceBreakup", 3, 4, [](ContractLine& self, Args& a) {
+      self.AddPriceBreakup(a[0].ToLong(), a[1].ToLong(), a[2], a[3]);
+      return Variant();
+    });
+    t.Add<ContractLine>("AddDiscountBreakup", 3, 4, [](ContractLine& self, Args& a) {
+      self.AddDiscountBreakup(a[0].ToLong(), a[1].ToLong(), a[2], a[3]);
+      return Variant();
+    });
+    t.Add<ContractLine>("DeletePriceBreakups", 3, 3, [](ContractLine& self, Args& a) {
+      self.DeletePriceBreakups(a[0].ToLong(), a[1].ToLong(), a[2]);
+      return Variant();
+    });
+    t.Add<ContractLine>("DeleteDiscountBreakups", 3, 3, [](ContractLine& self, Args& a) {
+      self.DeleteDiscountBreakups(a[0].ToLong(), a[1].ToLong(), a[2]);
+      return Variant();
+    });
+    t.Add<ContractLine>("UpdatePriceBreakUps", 3, 3, [](ContractLine& self, Args& a) {
+      self.UpdatePriceBreakUps(a[0].ToLong(), a[1].ToLong(), a[2]);
+      return Variant();
+    });
+    t.Add<ContractLine>("UpdateDiscountBreakUps", 3, 3, [](ContractLine& self, Args& a) {
+      self.UpdateDiscountBreakUps(a[0].ToLong(), a[1].ToLong(), a[2]);
+      return Variant();
+    });
     t.Add<ContractLine>("GetContractPriceDiscFromBreakup", 5, 5, [](ContractLine& self, Args& a) {
       return self.GetContractPriceDiscFromBreakup(a[0].ToLong(), a[1].ToLong(), a[2].ToDouble(),
                                                   EnumArgument(a[3]), EnumArgument(a[4]));

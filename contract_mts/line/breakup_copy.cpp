@@ -1,0 +1,46 @@
+// Copying the tiers of lines to other lines (copies of lines and
+// contracts).
+#include "contract_mts/line/breakup_kind.h"
+#include "contract_mts/line/contract_line.h"
+#include "contract_mts/line/line_values.h"
+#include "foundation/data_access/sql_literals.h"
+#include "foundation/enums/enums.h"
+
+namespace talvo::contract_mts {
+
+void ContractLine::CopyPriceBreakups(int32_t source_header_id, int32_t target_header_id,
+                                     const Variant& line_map, const db::ConnectionPtr& connection) {
+  CopyBreakups(PriceBreakups(), "TalvoContractMTS.ContractLine.CopyPriceBreakups", source_header_id,
+               target_header_id, line_map, connection);
+}
+
+void ContractLine::CopyDiscountBreakups(int32_t source_header_id, int32_t target_header_id,
+                                        const Variant& line_map,
+                                        const db::ConnectionPtr& connection) {
+  CopyBreakups(DiscountBreakups(), "TalvoContractMTS.ContractLine.CopyDiscountBreakups",
+               source_header_id, target_header_id, line_map, connection);
+}
+
+void ContractLine::CopyBreakups(const BreakupKind& kind, const char* source,
+                                int32_t source_header_id, int32_t target_header_id,
+                                const Variant& line_map, const db::ConnectionPtr& connection) {
+  Guard(source, [&] {
+    if (!line_map.IsArray() || line_map.AsArray().empty()) return;
+    const SafeArray& pairs = line_map.AsArray();
+    const std::string columns =
+        kind.kind == EBreakupKind::PRICE ? "QUANTITY, PRICE" : "QUANTITY, DISCPERC, DISCAMOUNT";
+    for (int32_t j = pairs.LBound(2); j <= pairs.UBound(2); ++j) {
+      const Variant& target_line = pairs.At(1, j);
+      // A source line that was not copied has no target to carry its tiers.
+      if (target_line.IsBlank() || !Differs(target_line, Variant(int32_t{0}))) continue;
+      connection->Execute("INSERT INTO " + std::string(kind.table) +
+                          " (CONTRACTHEADERID, CONTRACTLINEID, " + columns + ") ( SELECT " +
+                          db::SqlLong(target_header_id) + "," + db::SqlLong(target_line.ToLong()) +
+                          ", " + columns + " FROM " + kind.table +
+                          " WHERE CONTRACTHEADERID =" + db::SqlLong(source_header_id) +
+                          " AND CONTRACTLINEID = " + db::SqlLong(pairs.At(0, j).ToLong()) + ")");
+    }
+  });
+}
+
+}  // namespace talvo::contract_mts
