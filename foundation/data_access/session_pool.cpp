@@ -35,6 +35,7 @@ SessionPtr OpenSession(const ConnectionSettings& settings) {
 }
 
 SessionPtr AcquireSession(const ConnectionSettings& settings) {
+  if (pool_destroyed) return OpenSession(settings);  // the thread is ending
   auto& idle = ThisThreadPool().idle[settings.text];
   while (!idle.empty()) {
     SessionPtr session = std::move(idle.back());

@@ -90,20 +90,47 @@ db::Engine TestEngine() {
                                                           : db::Engine::SQLite;
 }
 
+namespace {
+
+// The process's database and why it could not be made.
+struct Instance {
+  bool tried = false;
+  std::string failure;
+  std::unique_ptr<TestDatabase> database;
+};
+
+Instance& TheInstance() {
+  static Instance instance;
+  return instance;
+}
+
+// Drops the database when the test program has run every test, while
+// everything it uses (this thread's connection pool, the libraries'
+// statics) is still alive; static destructors at exit run too late for that.
+class ReleaseTestDatabase : public ::testing::Environment {
+ public:
+  void TearDown() override { TheInstance().database.reset(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const release_environment =
+    ::testing::AddGlobalTestEnvironment(new ReleaseTestDatabase);
+
+}  // namespace
+
 TestDatabase* TestDatabase::Get(std::string* why_not) {
-  static std::string failure;
-  static std::unique_ptr<TestDatabase> instance = [] {
+  Instance& instance = TheInstance();
+  if (!instance.tried) {
+    instance.tried = true;
     std::unique_ptr<TestDatabase> database(new TestDatabase());
     try {
       database->Create();
+      instance.database = std::move(database);
     } catch (const std::exception& e) {
-      failure = e.what();
-      return std::unique_ptr<TestDatabase>();
+      instance.failure = e.what();
     }
-    return database;
-  }();
-  if (!instance && why_not) *why_not = failure;
-  return instance.get();
+  }
+  if (!instance.database && why_not) *why_not = instance.failure;
+  return instance.database.get();
 }
 
 void TestDatabase::Create() {
