@@ -15,7 +15,10 @@ namespace talvo {
 
 // An open connection to the contract database ("Ledra").  Inside a
 // transaction the handle uses the transaction's connection.  Settings are
-// read from Merex.Configuration once per thread and cached.
+// read from Merex.Configuration once per thread and cached; the cache
+// counts as loaded only once all four settings were read and the
+// connection text is not blank, so a failed read is retried by the next
+// call.  "Norde" is selected over "Pellam" when both are installed.
 db::ConnectionPtr GetTalvoConnection();
 
 // Forgets this thread's cached connection settings (the next
@@ -23,9 +26,8 @@ db::ConnectionPtr GetTalvoConnection();
 // tests that switch sites.
 void ResetConnectionSettingsCache();
 
-bool CheckIfExistsInTable(std::string_view table, const SafeArray& columns,
-                          const SafeArray& values, const SafeArray& text_flags,
-                          db::ConnectionPtr connection = nullptr);
+bool CheckIfExistsInTable(std::string_view table, const SafeArray& columns, const SafeArray& values,
+                          const SafeArray& text_flags, db::ConnectionPtr connection = nullptr);
 bool CheckIfExistsWithSql(std::string_view sql, db::ConnectionPtr connection = nullptr);
 void InsertTable(std::string_view table, const Dictionary& values,
                  const db::ConnectionPtr& connection);

@@ -30,6 +30,13 @@ namespace talvo::db {
 class Recordset : public Object {
  public:
   std::string ClassName() const override { return "ADODB.Recordset"; }
+  // By name (for sets passed as Variants): Fields / Collect / Item (name or
+  // index; a second argument sets the field), EOF, BOF, RecordCount,
+  // FieldCount, FieldName, MoveFirst / MoveNext / MovePrevious / MoveLast,
+  // AddNew, Update (optionally field and value), UpdateBatch, CancelUpdate,
+  // CancelBatch, Filter (read, or set with one argument), GetRows, State,
+  // LockType, EditPending, ActiveConnection (a connection attaches, Nothing
+  // or Empty detaches), Detach, Close.
   Variant Invoke(std::string_view name, VariantList& args) override;
 
   virtual bool IsOpen() const = 0;
