@@ -101,6 +101,20 @@ TEST_F(ContractLineBreakupTest, TierThatAppliesToAQuantity) {
   }
 }
 
+TEST_F(ContractLineBreakupTest, EvaluationReadsThroughTheCallersTransaction) {
+  TransactionScope scope;
+  ObjectPtr lines = GetComponent("TalvoContractMTS.ContractLine");
+  CallByName(lines, "AddPriceBreakup",
+             {Variant(header_), Variant(line_), Array({Variant(10.0), Variant(5.0)})});
+  const Variant tier = CallByName(
+      lines, "GetContractPriceDiscFromBreakup",
+      {Variant(header_), Variant(line_), Variant(20.0), Variant(kMinimum), Variant(kPrice)});
+  ASSERT_TRUE(tier.IsArray());  // the tier not yet committed
+  EXPECT_DOUBLE_EQ(tier.AsArray().At(0).ToDouble(), 5);
+  scope.Rollback();
+  EXPECT_TRUE(Evaluate(20, kMinimum, kPrice).IsEmpty());
+}
+
 TEST_F(ContractLineBreakupTest, DiscountEvaluationAndLinesWithoutTiers) {
   EXPECT_TRUE(Evaluate(10, kMinimum, kPrice).IsEmpty());
   EXPECT_TRUE(Evaluate(10, kMinimum, kDiscount).IsEmpty());
