@@ -89,6 +89,8 @@ TEST_F(ContractLineUpdateTest, ReferenceChecks) {
                {"SHIPTOADDR", Variant(int32_t{71})},
                {"ADMINOFFICE", Variant("Paris")}}),
        kAdminOffice},
+      {"a key in another case is checked too", Values({{"prodid", Variant(int32_t{1002})}}),
+       kProduct},
       {"ship-to checked before ship-from",
        Values({{"SHIPFMADDR", Variant(int32_t{71})}, {"SHIPTOADDR", Variant(int32_t{72})}}),
        kShipToAddress},
@@ -189,6 +191,7 @@ TEST_F(ContractLineUpdateTest, AmountFollowsItsInputs) {
       {"back to the percentage",
        Values({{"DISCAMOUNT", Variant(0.0)}, {"DISCPERC", Variant(50.0)}}), 15, 15},
       {"a caller's line amount is not taken", Values({{"LINEAMOUNT", Variant(1.0)}}), 15, 15},
+      {"keys in another case count", Values({{"Price", Variant(2.0)}}), 10, 10},
   };
   for (const Case& c : cases) {
     Update(header_, c.values);

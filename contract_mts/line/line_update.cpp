@@ -29,12 +29,6 @@ constexpr const char* kRowColumns[] = {
     "CONTRACTLINEID", "LINEAMOUNT", "BREAKUPTYPE", "INCLPRICEBKP", "INCLDISCBKP", "QUANTITY",
     "MAXQUANTITY",    "PRICE",      "DISCPERC",    "DISCAMOUNT",   "LANDEDCOST"};
 
-// A column the caller changes: its name and the dictionary key naming it.
-struct Field {
-  std::string column;  // upper case
-  Variant key;
-};
-
 bool Has(const Dictionary& values, const char* key) {
   return values.Exists(Variant(key));
 }
@@ -107,10 +101,10 @@ std::string LinesToChange(int32_t header_id, const Variant& line_id) {
 
 // The caller's columns, checked to be plain column names (they are written
 // into the SQL text); blank values become Null in the caller's dictionary.
-std::vector<Field> FieldList(Dictionary& values) {
-  std::vector<Field> fields;
+std::vector<std::string> FieldList(Dictionary& values) {
+  std::vector<std::string> fields;
   for (const auto& entry : std::vector<Dictionary::Entry>(values.entries())) {
-    fields.push_back({UpperName(db::CheckedColumnName(entry.key)), entry.key});
+    fields.push_back(UpperName(db::CheckedColumnName(entry.key)));
     if (entry.value.IsBlank() && !entry.value.IsNull()) {
       values.SetItem(entry.key, Variant::Null());
     }
@@ -118,7 +112,15 @@ std::vector<Field> FieldList(Dictionary& values) {
   return fields;
 }
 
-std::string SelectText(int32_t header_id, const std::vector<Field>& fields,
+// The caller's values keyed by upper-case column name, so that a key
+// written in another case is checked and computed with like any other.
+void ByColumn(const Dictionary& values, Dictionary& by_column) {
+  for (const auto& entry : values.entries()) {
+    by_column.SetItem(Variant(UpperName(db::CheckedColumnName(entry.key))), entry.value);
+  }
+}
+
+std::string SelectText(int32_t header_id, const std::vector<std::string>& fields,
                        const std::string& lines) {
   std::set<std::string> read;
   auto sql = NewTextAccumulator();
@@ -127,8 +129,8 @@ std::string SelectText(int32_t header_id, const std::vector<Field>& fields,
     sql->Add(read.empty() ? column : std::string(", ") + column);
     read.insert(column);
   }
-  for (const Field& field : fields) {
-    if (read.insert(field.column).second) sql->Add(", " + field.column);
+  for (const std::string& field : fields) {
+    if (read.insert(field).second) sql->Add(", " + field);
   }
   sql->Add(" FROM CONTRACTLINE WHERE CONTRACTHEADERID = " + db::SqlLong(header_id));
   sql->Add(" AND CONTRACTLINEID IN(" + lines + ")");
@@ -145,7 +147,7 @@ class LineChange {
   // The columns this row took from its tiers, with their values.
   const std::map<std::string, Variant>& tier_values() const { return tiers_; }
 
-  void Apply(const std::vector<Field>& fields) {
+  void Apply(const std::vector<std::string>& fields) {
     CheckLimit();
     bool changed = FollowTiers();
     for (const char* input : {"PRICE", "DISCPERC", "DISCAMOUNT", "LANDEDCOST"}) {
@@ -156,10 +158,10 @@ class LineChange {
                                       Amount("QUANTITY"), Amount("PRICE"), Amount("DISCPERC"),
                                       Amount("DISCAMOUNT"), Amount("LANDEDCOST"))));
     }
-    for (const Field& field : fields) {
+    for (const std::string& field : fields) {
       // The amount is computed here, never taken from the caller.
-      if (field.column == "LINEAMOUNT") continue;
-      if (tiers_.count(field.column) == 0) row_.SetField(field.column, values_.Item(field.key));
+      if (field == "LINEAMOUNT") continue;
+      if (tiers_.count(field) == 0) row_.SetField(field, values_.Item(Variant(field)));
     }
     for (const auto& [column, value] : tiers_) row_.SetField(column, value);
   }
@@ -243,9 +245,11 @@ void ContractLine::UpdateContractLine(int32_t header_id, const DictionaryPtr& li
                                       const Variant& line_id) {
   Guard("TalvoContractMTS.ContractLine.UpdateContractLine", Votes::Yes, [&] {
     Dictionary& values = *line_values;
-    CheckReferences(values);
+    const std::vector<std::string> fields = FieldList(values);
+    Dictionary given;  // the caller's values by column, blanks made Null
+    ByColumn(values, given);
+    CheckReferences(given);
     const std::string lines = LinesToChange(header_id, line_id);
-    const std::vector<Field> fields = FieldList(values);
     if (lines.empty()) {  // a header without lines: nothing to change
       VoteComplete();
       return;
@@ -256,11 +260,9 @@ void ContractLine::UpdateContractLine(int32_t header_id, const DictionaryPtr& li
                                              db::CursorType::Static, db::LockType::BatchOptimistic);
     rows->Detach();
     CloseConnection(connection);
-    // Each row starts from the caller's values as given (blanks made Null):
-    // tier values one row takes must not carry over to the next.  The
-    // caller's dictionary keeps the tier values last taken.
-    Dictionary given;
-    for (const auto& entry : values.entries()) given.Add(entry.key, entry.value);
+    // Each row starts from the caller's values as given: tier values one
+    // row takes must not carry over to the next.  The caller's dictionary
+    // keeps the tier values last taken.
     for (; !rows->IsEOF(); rows->MoveNext()) {
       LineChange change(*this, header_id, given, *rows);
       change.Apply(fields);
