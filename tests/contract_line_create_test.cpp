@@ -62,6 +62,13 @@ TEST_F(ContractLineTest, DefaultsAreStoredAndLeftInTheCallersDictionary) {
   EXPECT_EQ(values->Item(Variant("ORIGIN")).ToLong(), 1);
   EXPECT_EQ(values->Item(Variant("EFFECTIVEDATE")).ToDate(), DateTime::FromParts(2026, 12, 11));
 
+  auto lower = Values(
+      {{"origin", Variant(int32_t{3})}, {"Quantity", Variant(2.0)}, {"price", Variant(4.0)}});
+  const int32_t third = Create(header, lower);
+  EXPECT_EQ(Column(header, third, "ORIGIN").ToLong(), 3);  // keys name columns in any case
+  EXPECT_DOUBLE_EQ(Number(header, third, "LINEAMOUNT"), 8);
+  EXPECT_FALSE(lower->Exists(Variant("ORIGIN")));
+
   auto given = Values({{"ORIGIN", Variant(int32_t{2})},
                        {"EFFECTIVEDATE", Variant(DateTime::FromParts(2027, 1, 5))}});
   const int32_t second = Create(header, given);

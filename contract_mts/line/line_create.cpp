@@ -4,6 +4,7 @@
 #include "contract_mts/line/contract_line.h"
 #include "contract_mts/line/contract_utility.h"
 #include "contract_mts/line/line_errors.h"
+#include "contract_mts/line/line_values.h"
 #include "foundation/data_access/column_names.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/row_lock.h"
@@ -22,27 +23,32 @@ std::optional<double> ComparableNumber(const Variant& value) {
   return value.ToDouble();
 }
 
+// Keys name columns in any case: "origin" is the caller's ORIGIN.
+Variant Given(const Dictionary& values, const char* column) {
+  return values.Item(ColumnKey(values, column));
+}
+
 void AddDefaults(Dictionary& values) {
-  if (!values.Exists(Variant("ORIGIN"))) {
+  if (!HasColumn(values, "ORIGIN")) {
     values.Add(Variant("ORIGIN"), Variant(int32_t{EContractOrigin::Manual}));
   }
-  if (!values.Exists(Variant("EFFECTIVEDATE"))) {
+  if (!HasColumn(values, "EFFECTIVEDATE")) {
     values.Add(Variant("EFFECTIVEDATE"), Variant(Clock::Today()));
   }
   // Under value control the maximum quantity may not stay below the
   // contracted quantity.
-  const auto control = ComparableNumber(values.Item(Variant("VALUECONTROL")));
-  const auto maximum = ComparableNumber(values.Item(Variant("MAXQUANTITY")));
-  const auto quantity = ComparableNumber(values.Item(Variant("QUANTITY")));
+  const auto control = ComparableNumber(Given(values, "VALUECONTROL"));
+  const auto maximum = ComparableNumber(Given(values, "MAXQUANTITY"));
+  const auto quantity = ComparableNumber(Given(values, "QUANTITY"));
   if (control == 1.0 && maximum && quantity && *maximum < *quantity) {
-    values.SetItem(Variant("MAXQUANTITY"), values.Item(Variant("QUANTITY")));
+    values.SetItem(ColumnKey(values, "MAXQUANTITY"), Given(values, "QUANTITY"));
   }
 }
 
 // An amount input of the new row.  A column the caller did not give reads
 // as 0; a blank the caller gave is NULL and fails the conversion.
 double AmountInput(const db::Recordset& row, const Dictionary& values, const char* column) {
-  if (!values.Exists(Variant(column))) return 0.0;
+  if (!HasColumn(values, column)) return 0.0;
   return row.Field(column).ToDouble();
 }
 

@@ -12,6 +12,17 @@ std::string UpperName(std::string_view name) {
   return upper;
 }
 
+Variant ColumnKey(const Dictionary& values, std::string_view column) {
+  for (const auto& entry : values.entries()) {
+    if (entry.key.IsString() && UpperName(entry.key.ToString()) == column) return entry.key;
+  }
+  return Variant(std::string(column));
+}
+
+bool HasColumn(const Dictionary& values, std::string_view column) {
+  return values.Exists(ColumnKey(values, column));
+}
+
 bool Differs(const Variant& a, const Variant& b) {
   if (a.IsNull() || b.IsNull()) return a.IsNull() != b.IsNull();
   if (a.IsNumeric() && b.IsNumeric()) return a.ToDouble() != b.ToDouble();
