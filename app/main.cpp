@@ -1,11 +1,28 @@
 // talvo: the command-line program of Talvo Contracts.  Results go to
 // standard output, progress and failures to standard error.
 #include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
 
 #include "app/all_components.h"
 #include "app/commands.h"
 #include "app/failure_report.h"
 #include "app/global_options.h"
+
+namespace {
+
+// CLI11 splits an argument written "[a,b]" into a list of its own.  The
+// JSON array arguments of `talvo call` must stay whole: a leading blank
+// (which the JSON reader ignores) keeps CLI11 from recognising them.
+std::vector<std::string> ProtectJsonArrays(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (!args[i].empty() && args[i].front() == '[') args[i].insert(0, " ");
+  }
+  return args;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace talvo::app;
@@ -26,7 +43,10 @@ int main(int argc, char** argv) {
   AddComponentsCommand(app, globals, exit_code);
 
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> args = ProtectJsonArrays(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& arg : args) pointers.push_back(arg.data());
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& error) {
     int code = app.exit(error);  // prints help, or the mistake and a hint
     return code == 0 ? kExitOk : kExitUsage;

@@ -41,6 +41,12 @@ TEST_F(TalvoProgram, CallArgumentsTravelThroughTheCodec) {
   Finished negative = Run({"call", "TalvoUtility.String", "Add", "-5"});
   EXPECT_EQ(negative.exit_code, 0) << negative.err;
   EXPECT_EQ(json::ParseDocument(negative.out)["args"][0], -5);
+
+  // A JSON array is one argument (the accumulator refuses it as text), not
+  // a list the command line splits into several.
+  Finished array = Run({"call", "TalvoUtility.String", "Add", "[10,5]"});
+  EXPECT_EQ(array.exit_code, 2) << array.err;
+  EXPECT_NE(array.err.find("cannot convert Array to String"), std::string::npos) << array.err;
 }
 
 TEST_F(TalvoProgram, PrettyOutputIsTheSameJson) {
