@@ -11,6 +11,7 @@
 #include "app/database_upgrade.h"
 #include "app/failure_report.h"
 #include "app/global_options.h"
+#include "app/sample_data.h"
 #include "app/starter_configuration.h"
 #include "foundation/framework/configuration.h"
 
@@ -32,13 +33,6 @@ int RunInit(const GlobalOptions& globals, bool sample_data) {
     std::cerr << "talvo init: " << LaidOutFailure(CurrentFailure());
     return kExitUsage;
   }
-  if (sample_data) {
-    // Refused before anything is written: sample contracts are made through
-    // the header and line components, which this build does not have yet.
-    std::cerr << "talvo init: --sample-data needs the contract header and line components, "
-                 "which this build does not include yet\n";
-    return kExitFailure;
-  }
   try {
     std::string path = framework::ConfigurationPath();
     if (!std::filesystem::exists(path)) {
@@ -48,6 +42,7 @@ int RunInit(const GlobalOptions& globals, bool sample_data) {
                 << std::filesystem::absolute(path).lexically_normal().string() << "\n";
     }
     std::cerr << "talvo init: " << UpgradeContractDatabase() << std::endl;
+    if (sample_data) std::cerr << "talvo init: " << AddSampleContracts() << std::endl;
     return kExitOk;
   } catch (...) {
     std::cerr << "talvo init: failed\n" << LaidOutFailure(CurrentFailure());

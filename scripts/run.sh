@@ -13,8 +13,8 @@ cmake --build build -j"$(nproc)" --target talvo
 mkdir -p talvo-data
 cd talvo-data
 if [ ! -f talvo.xml ]; then
-  ../build/app/talvo init
+  ../build/app/talvo init --sample-data
 else
-  ../build/app/talvo init
+  ../build/app/talvo init --sample-data
 fi
 exec ../build/app/talvo serve --port "${TALVO_PORT:-8470}"

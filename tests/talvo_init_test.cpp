@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/json_codec.h"
 #include "foundation/data_access/connection.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/schema/schema.h"
@@ -99,11 +100,24 @@ TEST_F(TalvoInit, InitWritesTheStarterWhereConfigPoints) {
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "talvo.xml"));
 }
 
-TEST_F(TalvoInit, InitSampleDataIsRefusedBeforeAnythingIsWritten) {
-  Finished init = Run({"init", "--sample-data"});
-  EXPECT_EQ(init.exit_code, 1);
-  EXPECT_NE(init.err.find("--sample-data needs"), std::string::npos) << init.err;
-  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "talvo.xml"));
+TEST_F(TalvoInit, SampleDataIsAnActiveContractThePriceLookupFinds) {
+  Finished init = Run({"--today", "2026-12-11", "init", "--sample-data"});
+  ASSERT_EQ(init.exit_code, 0) << init.err;
+  EXPECT_NE(init.err.find("added the sample contract 1"), std::string::npos) << init.err;
+
+  // 2,000 bolts reach the 1,000-piece tier of line 1.
+  Finished price =
+      Run({"call", "TalvoContract.Contract", "GetEffectivePrice", "7", "1001", R"("FAST")",
+           R"("Berlin")", R"({"$date":"2026-12-20"})", R"("EA")", "2000"});
+  ASSERT_EQ(price.exit_code, 0) << price.err;
+  json::Json result = json::ParseDocument(price.out)["result"];
+  EXPECT_EQ(result["CONTRACTLINEID"], 1);
+  EXPECT_DOUBLE_EQ(result["PRICE"].get<double>(), 0.11);
+
+  Finished lines = Run({"call", "TalvoContract.Contract", "GetAllLinesFromHeader", "1",
+                        R"(["PRODID","LINESTATUS"])"});
+  ASSERT_EQ(lines.exit_code, 0) << lines.err;
+  EXPECT_EQ(json::ParseDocument(lines.out)["result"]["$dict"].size(), 3u) << lines.out;
 }
 
 TEST_F(TalvoInit, CreatesAndThenKeepsTheTablesOnTheTestEngine) {
