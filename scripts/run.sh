@@ -15,6 +15,6 @@ cd talvo-data
 if [ ! -f talvo.xml ]; then
   ../build/app/talvo init --sample-data
 else
-  ../build/app/talvo init --sample-data
+  ../build/app/talvo init
 fi
 exec ../build/app/talvo serve --port "${TALVO_PORT:-8470}"
