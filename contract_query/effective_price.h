@@ -74,9 +74,10 @@ void AddDirectConditions(ITextAccumulator& sql, int32_t header_id, int32_t line_
 void AddSearchConditions(ITextAccumulator& sql, int32_t product, const std::string& commodity,
                          const std::string& office, DateTime date, const std::string& unit);
 
-// GetEffectivePriceforPdts: the candidates of entries [begin, end), in the
-// order the choice needs.  An empty range leaves the condition list empty,
-// which the database refuses.
+// GetEffectivePriceforPdts: the candidates of entries [begin, end), each
+// row numbered (ENTRYINDEX) by its entry's place in the range, in the order
+// the choice needs.  An empty range leaves the condition list empty, which
+// the database refuses.
 void AddProductsQuery(ITextAccumulator& sql, const std::vector<ProductEntry>& entries, size_t begin,
                       size_t end, const std::string& office, DateTime date);
 

@@ -11,13 +11,10 @@ const std::string kActive = std::to_string(EContractLineStatus::Active);
 
 // The validity window: lines that started on or before the date and have not
 // expired before it (an expiry on the date itself still counts).
-void AddValidOn(ITextAccumulator& sql, DateTime date) {
-  sql.Add(" AND CONTRACTLINE.EFFECTIVEDATE <=");
-  sql.Add(db::SqlDate(date));
-  sql.Add(" AND (CONTRACTLINE.EXPIRYDATE IS NULL OR");
-  sql.Add(" CONTRACTLINE.EXPIRYDATE >=");
-  sql.Add(db::SqlDate(date));
-  sql.Add(")");
+std::string ValidOn(DateTime date) {
+  return " AND CONTRACTLINE.EFFECTIVEDATE <=" + db::SqlDate(date) +
+         " AND (CONTRACTLINE.EXPIRYDATE IS NULL OR" +
+         " CONTRACTLINE.EXPIRYDATE >=" + db::SqlDate(date) + ")";
 }
 
 // A product line of the product, or a commodity line of the commodity; in
@@ -64,35 +61,44 @@ void AddSearchConditions(ITextAccumulator& sql, int32_t product, const std::stri
   sql.Add(kActive);
   sql.Add(" AND UNIT = ");
   sql.Add(db::SqlString(unit));
-  AddValidOn(sql, date);
+  sql.Add(ValidOn(date));
   sql.Add(ProductOrCommodity(product, commodity, office));
   sql.Add(" ORDER BY PRODID DESC, COMMCODE DESC, ADMINOFFICE DESC");
 }
 
-// One condition per entry, joined with OR.  BUSINESSPARTNERID and UNIT are
-// selected too: each entry takes only the rows of its own partner and unit.
+// One SELECT per entry, each with the entry's own condition and numbered by
+// its place in the range, so that the rows of an entry are exactly those of
+// its own partner, unit, product or commodity and office; in the order of
+// the entries, and within one entry lowest header first, then by
+// precedence.  Every entry's SELECT is answered from the product and
+// commodity indexes, so the work grows with the number of entries, not
+// with the table.
 void AddProductsQuery(ITextAccumulator& sql, const std::vector<ProductEntry>& entries, size_t begin,
                       size_t end, const std::string& office, DateTime date) {
-  sql.Add("SELECT CONTRACTLINE.CONTRACTHEADERID,CONTRACTLINEID,PRICE,DISCAMOUNT,");
-  sql.Add("DISCPERC,INCLPRICEBKP,INCLDISCBKP,BREAKUPTYPE,CURRENCYCODE,");
-  sql.Add("FREIGHTCHG, LEADTIME, TAXPERCENT, LOTSIZE, CALLEDQUANTITY, ");
-  sql.Add("INVOICEDQUANTITY,PRICEDISCELIGIBILITY, PRODID, COMMCODE, ADMINOFFICE ");
-  sql.Add(", BUSINESSPARTNERID, UNIT");
-  sql.Add(" FROM CONTRACTLINE INNER JOIN CONTRACTHEADER");
-  sql.Add(" ON CONTRACTLINE.CONTRACTHEADERID = CONTRACTHEADER.CONTRACTHEADERID");
-  sql.Add(" WHERE LINESTATUS = ");
-  sql.Add(kActive);
-  AddValidOn(sql, date);
-  sql.Add(" AND( ");
+  const std::string where =
+      " FROM CONTRACTLINE INNER JOIN CONTRACTHEADER"
+      " ON CONTRACTLINE.CONTRACTHEADERID = CONTRACTHEADER.CONTRACTHEADERID"
+      " WHERE LINESTATUS = " +
+      kActive + ValidOn(date) + " AND( ";
+  auto select = [&](size_t number) {
+    return "SELECT " + std::to_string(number) +
+           " AS ENTRYINDEX, CONTRACTLINE.CONTRACTHEADERID AS CONTRACTHEADERID,CONTRACTLINEID,"
+           "PRICE,DISCAMOUNT,DISCPERC,INCLPRICEBKP,INCLDISCBKP,BREAKUPTYPE,CURRENCYCODE,"
+           "FREIGHTCHG, LEADTIME, TAXPERCENT, LOTSIZE, CALLEDQUANTITY, "
+           "INVOICEDQUANTITY,PRICEDISCELIGIBILITY, PRODID, COMMCODE, ADMINOFFICE " +
+           where;
+  };
+  // No entry: the empty condition, which the database refuses.
+  if (begin == end) sql.Add(select(0) + ")");
   for (size_t i = begin; i < end; ++i) {
     const ProductEntry& entry = entries[i];
     // One blank after the partner number: "7AND" is no valid token.
-    sql.Add((i == begin ? std::string() : std::string(" OR")) + " (UNIT = " +
-            db::SqlString(entry.unit) + " AND BUSINESSPARTNERID = " + db::SqlLong(entry.partner) +
-            " " + ProductOrCommodity(entry.product, entry.commodity, office) + " )");
+    sql.Add((i == begin ? std::string() : std::string(" UNION ALL ")) + select(i - begin) +
+            " (UNIT = " + db::SqlString(entry.unit) +
+            " AND BUSINESSPARTNERID = " + db::SqlLong(entry.partner) + " " +
+            ProductOrCommodity(entry.product, entry.commodity, office) + " ))");
   }
-  sql.Add(")");
-  sql.Add(" ORDER BY CONTRACTLINE.CONTRACTHEADERID, PRODID DESC, COMMCODE DESC, ADMINOFFICE DESC");
+  sql.Add(" ORDER BY ENTRYINDEX, CONTRACTHEADERID, PRODID DESC, COMMCODE DESC, ADMINOFFICE DESC");
 }
 
 }  // namespace talvo::contract_query::price

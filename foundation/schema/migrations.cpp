@@ -9,6 +9,7 @@ const std::vector<Migration>& Migrations() {
       ContractTablesMigration(),   // 1
       FrameworkTablesMigration(),  // 2
       MasterDataTablesMigration(),  // 3
+      PriceIndexesMigration(),      // 4
   };
   return migrations;
 }

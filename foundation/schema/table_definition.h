@@ -75,5 +75,7 @@ Migration ContractTablesMigration();
 Migration FrameworkTablesMigration();
 // The suite's master data behind the substitutes (master_data_tables.cpp).
 Migration MasterDataTablesMigration();
+// Indexes of the effective price lookup (price_indexes.cpp).
+Migration PriceIndexesMigration();
 
 }  // namespace talvo::schema

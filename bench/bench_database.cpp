@@ -1,0 +1,125 @@
+#include "bench/bench_database.h"
+
+#include <libpq-fe.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "foundation/data_access/lib_data_access.h"
+#include "foundation/framework/configuration.h"
+#include "foundation/schema/schema.h"
+
+namespace talvo::bench {
+namespace {
+
+db::ConnectionSettings Settings(const std::string& text) {
+  db::ConnectionSettings settings;
+  settings.text = text;
+  settings.command_timeout = 0;  // a large data set may take its time
+  return settings;
+}
+
+// The libpq connection string of `server` with another database name
+// (libpq parses the server text, so any URI or key=value form works).
+std::string WithDatabase(const std::string& server, const std::string& database) {
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(server.c_str(), &error);
+  if (!options) {
+    const std::string message = error ? error : "cannot parse";
+    PQfreemem(error);
+    throw std::runtime_error("TALVO_TEST_PG_URI: " + message);
+  }
+  std::string text = "dbname='" + database + "'";
+  for (PQconninfoOption* option = options; option->keyword; ++option) {
+    if (!option->val || std::string(option->keyword) == "dbname") continue;
+    std::string value;
+    for (char c : std::string(option->val)) {
+      if (c == '\'' || c == '\\') value += '\\';
+      value += c;
+    }
+    text += std::string(" ") + option->keyword + "='" + value + "'";
+  }
+  PQconninfoFree(options);
+  return text;
+}
+
+void UpgradeSchema(const std::string& connection_text) {
+  db::ConnectionPtr connection = db::OpenConnection(Settings(connection_text), false);
+  schema::Upgrade(*connection);
+  connection->Close();
+}
+
+}  // namespace
+
+std::unique_ptr<BenchDatabase> BenchDatabase::CreateSqlite(const std::string& folder,
+                                                           const std::string& name) {
+  std::unique_ptr<BenchDatabase> database(new BenchDatabase());
+  database->engine_ = db::Engine::SQLite;
+  database->client_target_ = folder + "/" + name + ".db";
+  database->connection_text_ = "sqlite:" + database->client_target_;
+  database->WriteConfiguration(folder, name);
+  UpgradeSchema(database->connection_text_);
+  return database;
+}
+
+std::unique_ptr<BenchDatabase> BenchDatabase::CreatePostgres(const std::string& server_uri,
+                                                             const std::string& folder,
+                                                             const std::string& name) {
+  std::unique_ptr<BenchDatabase> database(new BenchDatabase());
+  database->engine_ = db::Engine::PostgreSQL;
+  database->server_uri_ = server_uri;
+  {
+    db::ConnectionPtr admin = db::OpenConnection(Settings(server_uri), false);
+    admin->ExecuteNative("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    admin->ExecuteNative("CREATE DATABASE " + name);
+  }
+  database->database_ = name;
+  database->client_target_ = WithDatabase(server_uri, name);
+  database->connection_text_ = "postgresql:" + database->client_target_;
+  database->WriteConfiguration(folder, name);
+  UpgradeSchema(database->connection_text_);
+  return database;
+}
+
+BenchDatabase::~BenchDatabase() {
+  if (database_.empty()) return;
+  db::ClosePooledConnections();
+  try {
+    db::ConnectionPtr admin = db::OpenConnection(Settings(server_uri_), false);
+    admin->ExecuteNative("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
+  } catch (const std::exception&) {
+    // The server went away first: nothing left to drop.
+  }
+}
+
+void BenchDatabase::WriteConfiguration(const std::string& folder, const std::string& name) {
+  configuration_path_ = folder + "/" + name + ".xml";
+  std::string text;
+  for (char c : connection_text_) {
+    if (c == '&') {
+      text += "&amp;";
+    } else if (c == '<') {
+      text += "&lt;";
+    } else {
+      text += c;
+    }
+  }
+  std::ofstream(configuration_path_)
+      << "<talvo>\n"
+      << "  <log file=\"talvo-bench.log\"/>\n"
+      << "  <connection name=\"Ledra\">" << text << "</connection>\n"
+      << "  <section name=\"CONNECTIONS\">\n"
+      << "    <value key=\"LedraConnection_CommandTimeout\">0</value>\n"
+      << "    <value key=\"LedraConnection_ConnectionTimeout\">5</value>\n"
+      << "    <value key=\"LedraConnection_CursorLocation\">3</value>\n"
+      << "  </section>\n"
+      << "</talvo>\n";
+}
+
+void BenchDatabase::Select() const {
+  db::ClosePooledConnections();
+  framework::SetConfigurationPath(configuration_path_);
+  ResetConnectionSettingsCache();
+}
+
+}  // namespace talvo::bench

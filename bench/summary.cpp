@@ -1,0 +1,99 @@
+#include "bench/summary.h"
+
+#include <cstdio>
+#include <set>
+
+namespace talvo::bench {
+namespace {
+
+// "sqlite/100000/GetEffectivePrice/direct" -> {"sqlite/100000", "GetEffectivePrice", "direct"}
+struct Name {
+  std::string data_set;
+  std::string method;
+  std::string variant;
+};
+
+Name Split(const std::string& name) {
+  const size_t engine_end = name.find('/');
+  const size_t data_end = name.find('/', engine_end + 1);
+  const size_t method_end = name.find('/', data_end + 1);
+  return {name.substr(0, data_end), name.substr(data_end + 1, method_end - data_end - 1),
+          name.substr(method_end + 1)};
+}
+
+std::string Time(double seconds) {
+  char text[32];
+  if (seconds >= 1e-3) {
+    std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+  }
+  return text;
+}
+
+}  // namespace
+
+void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& run : runs) {
+    if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+    seconds_[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
+  }
+}
+
+void SummaryReporter::PrintSummary() const {
+  auto find = [&](const std::string& name) -> const double* {
+    auto found = seconds_.find(name);
+    return found == seconds_.end() ? nullptr : &found->second;
+  };
+  std::printf("\nSummary (real time per call)\n");
+  std::set<std::string> data_sets;
+  for (const auto& [name, seconds] : seconds_) data_sets.insert(Split(name).data_set);
+  for (const std::string& set : data_sets) {
+    std::printf("%s\n", set.c_str());
+    for (const char* method :
+         {"GetContractHeaderDetails", "GetAllLinesFromHeader", "GetEffectivePrice"}) {
+      const double* component = find(set + "/" + method + "/component");
+      if (!component) continue;
+      std::printf("  %-26s component %s", method, Time(*component).c_str());
+      for (const char* direct : {"direct", "direct_all"}) {
+        if (const double* baseline = find(set + "/" + method + "/" + direct)) {
+          std::printf("  %s %s (ratio %.2fx)", direct, Time(*baseline).c_str(),
+                      *component / *baseline);
+        }
+      }
+      std::printf("\n");
+    }
+    const double* previous = nullptr;
+    for (const char* products : {"100", "1000", "10000"}) {
+      const double* call = find(set + "/GetEffectivePriceforPdts/" + products);
+      if (!call) continue;
+      std::printf("  GetEffectivePriceforPdts %5s products: %s (%s per product)", products,
+                  Time(*call).c_str(), Time(*call / std::stod(products)).c_str());
+      if (previous) std::printf("  x%.1f for 10x the products", *call / *previous);
+      std::printf("\n");
+      previous = call;
+    }
+  }
+  // Each figure of a larger data set against the same case on a smaller one
+  // of the same engine.
+  for (const auto& [name, seconds] : seconds_) {
+    const Name parts = Split(name);
+    for (const std::string& smaller : data_sets) {
+      if (smaller == parts.data_set || smaller.substr(0, smaller.find('/')) !=
+                                           parts.data_set.substr(0, parts.data_set.find('/'))) {
+        continue;
+      }
+      const auto size = [](const std::string& set) {
+        return std::stol(set.substr(set.find('/') + 1));
+      };
+      if (size(smaller) >= size(parts.data_set)) continue;
+      if (const double* base = find(smaller + "/" + parts.method + "/" + parts.variant)) {
+        std::printf("%s against %s: %s / %s = %.2fx\n", name.c_str(), smaller.c_str(),
+                    Time(seconds).c_str(), Time(*base).c_str(), seconds / *base);
+      }
+    }
+  }
+}
+
+}  // namespace talvo::bench
