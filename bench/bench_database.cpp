@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -84,6 +86,10 @@ std::unique_ptr<BenchDatabase> BenchDatabase::CreatePostgres(const std::string& 
 BenchDatabase::~BenchDatabase() {
   if (database_.empty()) return;
   db::ClosePooledConnections();
+  if (std::getenv("TALVO_BENCH_KEEP")) {
+    std::fprintf(stderr, "PostgreSQL database kept: %s\n", client_target_.c_str());
+    return;
+  }
   try {
     db::ConnectionPtr admin = db::OpenConnection(Settings(server_uri_), false);
     admin->ExecuteNative("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");

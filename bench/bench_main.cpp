@@ -9,8 +9,9 @@
 //   TALVO_BENCH_LINES=n                  another default size
 //   TALVO_BENCH_EXPLAIN=1                prints one price lookup's statements
 //                                        with the engine's query plans
-//   TALVO_BENCH_KEEP=1                   keeps the SQLite files (PostgreSQL
-//                                        databases are always dropped)
+//   TALVO_BENCH_KEEP=1                   keeps the data sets (SQLite files,
+//                                        PostgreSQL databases) for a look
+//                                        with sqlite3 / psql
 // Google Benchmark's own options work as usual (--benchmark_filter=Price).
 // The data sets live in a scratch folder under the temporary directory and
 // are removed at the end.  The summary after the table prints the ratios.
@@ -60,8 +61,8 @@ struct ScratchFolder {
 
 std::unique_ptr<DataSet> Make(bool postgres, int32_t lines, const ScratchFolder& folder) {
   const auto start = std::chrono::steady_clock::now();
-  const std::string name =
-      "talvo_bench_" + std::to_string(::getpid()) + "_" + std::to_string(lines);
+  const std::string name = std::string(postgres ? "talvo_bench_pg_" : "talvo_bench_sqlite_") +
+                           std::to_string(::getpid()) + "_" + std::to_string(lines);
   std::unique_ptr<BenchDatabase> database =
       postgres ? BenchDatabase::CreatePostgres(Environment("TALVO_TEST_PG_URI"),
                                                folder.path.string(), name)
@@ -73,9 +74,26 @@ std::unique_ptr<DataSet> Make(bool postgres, int32_t lines, const ScratchFolder&
   return set;
 }
 
+// The arguments with a short default measuring time (0.3 s per case) unless
+// the caller chose one.
+std::vector<char*> Arguments(int argc, char** argv) {
+  static char short_time[] = "--benchmark_min_time=0.3";
+  std::vector<char*> arguments(argv, argv + argc);
+  bool chosen = false;
+  for (int i = 1; i < argc; ++i) {
+    chosen = chosen || std::string(argv[i]).rfind("--benchmark_min_time", 0) == 0;
+  }
+  if (!chosen) arguments.insert(arguments.begin() + 1, short_time);
+  arguments.push_back(nullptr);
+  return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<char*> arguments = Arguments(argc, argv);
+  argc = static_cast<int>(arguments.size()) - 1;
+  argv = arguments.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   talvo::RegisterAllComponents();

@@ -78,7 +78,8 @@ class PostgresQuery final : public DirectQuery {
 
   size_t Run(const std::string& sql) override {
     PGresult* result = PQexec(connection_, sql.c_str());
-    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
       const std::string message = PQresultErrorMessage(result);
       PQclear(result);
       throw std::runtime_error(message);

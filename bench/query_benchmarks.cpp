@@ -112,6 +112,7 @@ void AllLines(benchmark::State& state, const DataSet* set, bool direct) {
 void Explain(const DataSet& set, const std::vector<std::string>& statements) {
   std::unique_ptr<DirectQuery> client = OpenDirectQuery(*set.database);
   for (const std::string& sql : statements) {
+    if (sql.rfind("SELECT", 0) != 0) continue;  // session statements
     std::fprintf(stderr, "%s\n%s\n", sql.c_str(), client->Plan(sql).c_str());
   }
 }
@@ -194,8 +195,7 @@ void RegisterQueryBenchmarks(const DataSet& set) {
   const DataSet* data = &set;
   auto add = [&](const std::string& name, auto&& body) {
     return benchmark::RegisterBenchmark((prefix + "/" + name).c_str(), body)
-        ->Unit(benchmark::kMicrosecond)
-        ->MinTime(0.3);
+        ->Unit(benchmark::kMicrosecond);
   };
   add("GetContractHeaderDetails/component", [data](auto& s) { HeaderDetails(s, data, false); });
   add("GetContractHeaderDetails/direct", [data](auto& s) { HeaderDetails(s, data, true); });
