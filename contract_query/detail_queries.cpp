@@ -50,12 +50,35 @@ bool HasFieldNames(const Variant& field_names) {
   return false;
 }
 
+// Where each requested field stands in the result, found once per query
+// rather than by name on every row.  An unknown name fails as a field
+// lookup by name does.
+struct FieldPositions {
+  int32_t lower;
+  int32_t upper;
+  std::vector<int32_t> columns;  // for elements lower..upper
+};
+
+FieldPositions FindFields(const db::Recordset& rows, const SafeArray& field_names) {
+  FieldPositions positions{field_names.LBound(), field_names.UBound(), {}};
+  for (int32_t k = positions.lower; k <= positions.upper; ++k) {
+    const std::string wanted = ResultColumn(field_names.At(k).ToString());
+    int32_t found = -1;
+    for (int32_t i = 0; i < rows.FieldCount() && found < 0; ++i) {
+      if (rows.FieldName(i) == wanted) found = i;
+    }
+    if (found < 0) rows.Field(wanted);  // raises "Item cannot be found ..."
+    positions.columns.push_back(found);
+  }
+  return positions;
+}
+
 // One array per row: element k holds the column named by the k-th element
-// of `field_names` (indexes 0 to the names' upper bound).
-SafeArray FieldValues(const db::Recordset& rows, const SafeArray& field_names, bool null_to_empty) {
-  SafeArray values(0, field_names.UBound());
-  for (int32_t k = field_names.LBound(); k <= field_names.UBound(); ++k) {
-    Variant value = rows.Field(ResultColumn(field_names.At(k).ToString()));
+// of the field names (indexes 0 to the names' upper bound).
+SafeArray FieldValues(const db::Recordset& rows, const FieldPositions& fields, bool null_to_empty) {
+  SafeArray values(0, fields.upper);
+  for (int32_t k = fields.lower; k <= fields.upper; ++k) {
+    Variant value = rows.Field(fields.columns[static_cast<size_t>(k - fields.lower)]);
     values.At(k) = null_to_empty ? NullToEmpty(value) : value;
   }
   return values;
@@ -99,9 +122,9 @@ DictionaryPtr Contract::GetAllLinesFromHeader(int32_t header_id, const Variant& 
     const SafeArray& names = field_names.AsArray();
     return ReadQuery(sql->Value(), [&](db::Recordset& rows) {
       auto lines = Dictionary::Create();
+      const FieldPositions fields = FindFields(rows, names);
       for (; !rows.IsEOF(); rows.MoveNext()) {
-        lines->Add(Variant(rows.Field("CONTRACTLINEID").ToLong()),
-                   Variant(FieldValues(rows, names, true)));
+        lines->Add(Variant(rows.Field(0).ToLong()), Variant(FieldValues(rows, fields, true)));
       }
       return lines;
     });
@@ -175,8 +198,9 @@ DictionaryPtr Contract::getMultipleContractHeaderFields(const Variant& contract_
     return ReadQuery(sql->Value(), [&](db::Recordset& rows) {
       auto headers = Dictionary::Create();
       if (rows.RecordCount() > 0) {
+        const FieldPositions fields = FindFields(rows, names);
         for (; !rows.IsEOF(); rows.MoveNext()) {
-          headers->Add(rows.Field("CONTRACTHEADERID"), Variant(FieldValues(rows, names, false)));
+          headers->Add(rows.Field(0), Variant(FieldValues(rows, fields, false)));
         }
       }
       return headers;

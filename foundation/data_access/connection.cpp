@@ -11,6 +11,10 @@
 namespace talvo::db {
 namespace {
 
+bool IsSessionSetting(std::string_view text) {
+  return text.rfind("SET SESSION CHARACTERISTICS", 0) == 0;
+}
+
 bool IsBlankText(std::string_view text) {
   for (char c : text) {
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') return false;
@@ -76,6 +80,17 @@ int64_t DbConnection::Execute(std::string_view sql) {
   Session& target = session();
   const std::string text = Adapt(sql);
   if (IsBlankText(text)) return 0;  // the engine has nothing to do for it
+  // The dialect's no-op (the isolation statement on SQLite) needs no trip
+  // to the engine, and a session setting already in force on this
+  // physical session (pooled sessions keep theirs) is not sent again: both
+  // run on every GetTalvoConnection.
+  if (text == kNoOpStatement) return 0;
+  if (IsSessionSetting(text)) {
+    if (target.session_setting() == text) return 0;
+    int64_t changed = target.Execute(text);
+    target.set_session_setting(text);
+    return changed;
+  }
   return target.Execute(text);
 }
 

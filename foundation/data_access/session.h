@@ -61,6 +61,10 @@ class Session {
   // instead of failing when they upgrade a read lock.
   virtual void BeginWrite() = 0;
   void Commit() { Execute("COMMIT"); }
+  // The last session-wide setting statement run on this session ("SET
+  // SESSION CHARACTERISTICS ..."): it stays in force for the session's life.
+  const std::string& session_setting() const { return session_setting_; }
+  void set_session_setting(std::string text) { session_setting_ = std::move(text); }
   void Rollback() { Execute("ROLLBACK"); }
 
  protected:
@@ -68,6 +72,7 @@ class Session {
 
  private:
   std::string key_;
+  std::string session_setting_;
 };
 
 using SessionPtr = std::unique_ptr<Session>;
