@@ -203,16 +203,22 @@ TEST_F(TalvoServe, OversizedBodyIsRefusedWith413) {
 }
 
 TEST_F(TalvoServe, ChunkedBodyIsRefusedUnread) {
-  // A chunked body has no declared length to check against the limit.
+  // A chunked body has no declared length to check against the limit.  The
+  // server answers 411 without reading it; a client still writing may see
+  // the connection close before it reads the answer, so it tries again.
   std::string body = R"({"progid":"TalvoUtility.String","method":"Value"})";
-  auto result = server_->Client().Post(
-      "/call",
-      [&body](size_t offset, httplib::DataSink& sink) {
-        sink.write(body.data(), body.size());
-        sink.done();
-        return true;
-      },
-      "application/json");
+  auto post = [&] {
+    return server_->Client().Post(
+        "/call",
+        [&body](size_t offset, httplib::DataSink& sink) {
+          sink.write(body.data(), body.size());
+          sink.done();
+          return true;
+        },
+        "application/json");
+  };
+  httplib::Result result = post();
+  for (int attempt = 1; attempt < 5 && !result; ++attempt) result = post();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 411);
   EXPECT_NE(result->body.find("Content-Length"), std::string::npos) << result->body;

@@ -188,8 +188,9 @@ class PostgresSession final : public Session {
     if (PQtransactionStatus(conn_) != PQTRANS_INTRANS || IsTransactionControl(sql)) {
       return RunRaw(sql, params, max_rows);
     }
-    RunRaw("SAVEPOINT talvo_statement", {}, 0);
     try {
+      if (params.empty()) return RunUnderSavepointInOneTrip(sql, max_rows);
+      RunRaw("SAVEPOINT talvo_statement", {}, 0);
       ResultTable table = RunRaw(sql, params, max_rows);
       RunRaw("RELEASE SAVEPOINT talvo_statement", {}, 0);
       return table;
@@ -215,6 +216,29 @@ class PostgresSession final : public Session {
       if (word == control) return true;
     }
     return false;
+  }
+
+  // The savepoint, the statement and the release sent as one simple query:
+  // one round trip instead of three.  The server stops at the first error,
+  // so a failing statement leaves the savepoint for the caller to roll back
+  // to.  (Statements with bound parameters take the three-trip path.)
+  ResultTable RunUnderSavepointInOneTrip(const std::string& sql, int32_t max_rows) {
+    const std::string text =
+        "SAVEPOINT talvo_statement;\n" + sql + "\n;RELEASE SAVEPOINT talvo_statement";
+    if (!PQsendQuery(conn_, text.c_str())) RaisePostgresFailure("", PQerrorMessage(conn_));
+    // Every result must be collected before the connection is usable again.
+    std::vector<ResultPtr> results;
+    while (PGresult* next = PQgetResult(conn_)) results.emplace_back(next, &PQclear);
+    for (const ResultPtr& result : results) {
+      const ExecStatusType status = PQresultStatus(result.get());
+      if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {
+        const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+        RaisePostgresFailure(state ? state : "", PQresultErrorMessage(result.get()));
+      }
+    }
+    // Results: the savepoint, the statement, the release.
+    if (results.size() < 3) RaisePostgresFailure("", "the statement gave no result");
+    return ReadTable(results[results.size() - 2].get(), max_rows);
   }
 
   ResultTable RunRaw(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {
