@@ -2,6 +2,9 @@
 // read back exactly, whatever the process locale, and the date literal.
 #include <gtest/gtest.h>
 
+#include "app/all_components.h"
+#include "foundation/components/component_host.h"
+
 #include <cfloat>
 #include <charconv>
 #include <clocale>
@@ -167,3 +170,20 @@ TEST(SqlLiteralDate, CallsTalvoDate) {
 
 }  // namespace
 }  // namespace talvo::db
+
+namespace talvo {
+namespace {
+
+TEST(SqlLiteralComponent, RendersByName) {
+  RegisterAllComponents();
+  ObjectPtr renderer = GetComponent("MerexLibrary.Utilities");
+  EXPECT_EQ(CallByName(renderer, "SqlString", {Variant("it's")}).ToString(), "'it''s'");
+  EXPECT_EQ(CallByName(renderer, "SqlText", {Variant("a")}).ToString(), "'a'");
+  EXPECT_EQ(CallByName(renderer, "SqlLong", {Variant(int32_t{-7})}).ToString(), "-7");
+  EXPECT_EQ(CallByName(renderer, "SqlDouble", {Variant(2.5)}).ToString(), "2.5");
+  EXPECT_EQ(CallByName(renderer, "SqlDate", {Variant(DateTime::FromParts(2026, 12, 11))}).ToString(),
+            "TALVO_DATE('2026-12-11 00:00:00')");
+}
+
+}  // namespace
+}  // namespace talvo

@@ -7,6 +7,7 @@
 #include "foundation/framework/master_data.h"
 #include "foundation/framework/membership.h"
 #include "foundation/framework/referential_checker.h"
+#include "foundation/framework/sql_renderer.h"
 #include "foundation/suite/parameter.h"
 
 namespace talvo::framework {
@@ -17,6 +18,7 @@ void RegisterSubstitutes() {
   registry.Register<Log>("Merex.Log", TransactionAttribute::NotTransactional);
   registry.Register<CurrencyConverter>("MerexCommon.Currency",
                                        TransactionAttribute::NotTransactional);
+  registry.Register<SqlRenderer>("MerexLibrary.Utilities", TransactionAttribute::NotTransactional);
   registry.Register<MembershipUser>("MerexMembership.User", TransactionAttribute::NotTransactional);
   registry.Register<ReferentialChecker>("Merex.ReferentialChecker",
                                         TransactionAttribute::NotTransactional);
