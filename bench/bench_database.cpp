@@ -1,12 +1,11 @@
 #include "bench/bench_database.h"
 
-#include <libpq-fe.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
+#include "foundation/data_access/connection_text.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/schema/schema.h"
@@ -19,30 +18,6 @@ db::ConnectionSettings Settings(const std::string& text) {
   settings.text = text;
   settings.command_timeout = 0;  // a large data set may take its time
   return settings;
-}
-
-// The libpq connection string of `server` with another database name
-// (libpq parses the server text, so any URI or key=value form works).
-std::string WithDatabase(const std::string& server, const std::string& database) {
-  char* error = nullptr;
-  PQconninfoOption* options = PQconninfoParse(server.c_str(), &error);
-  if (!options) {
-    const std::string message = error ? error : "cannot parse";
-    PQfreemem(error);
-    throw std::runtime_error("TALVO_TEST_PG_URI: " + message);
-  }
-  std::string text = "dbname='" + database + "'";
-  for (PQconninfoOption* option = options; option->keyword; ++option) {
-    if (!option->val || std::string(option->keyword) == "dbname") continue;
-    std::string value;
-    for (char c : std::string(option->val)) {
-      if (c == '\'' || c == '\\') value += '\\';
-      value += c;
-    }
-    text += std::string(" ") + option->keyword + "='" + value + "'";
-  }
-  PQconninfoFree(options);
-  return text;
 }
 
 void UpgradeSchema(const std::string& connection_text) {
@@ -76,7 +51,7 @@ std::unique_ptr<BenchDatabase> BenchDatabase::CreatePostgres(const std::string& 
     admin->ExecuteNative("CREATE DATABASE " + name);
   }
   database->database_ = name;
-  database->client_target_ = WithDatabase(server_uri, name);
+  database->client_target_ = db::PostgresConninfoWithDatabase(server_uri, name);
   database->connection_text_ = "postgresql:" + database->client_target_;
   database->WriteConfiguration(folder, name);
   UpgradeSchema(database->connection_text_);

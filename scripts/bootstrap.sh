@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ccache pkg-config clang-format
   libsqlite3-dev sqlite3 libpq-dev postgresql postgresql-contrib
   libcurl4-openssl-dev libpugixml-dev libicu-dev libspdlog-dev nlohmann-json3-dev
-  libcpp-httplib-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev locales
 )
 
 missing=()
@@ -18,17 +18,24 @@ for package in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "bootstrap: all packages present" >&2
-  exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
-echo "bootstrap: installing ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-echo "bootstrap: done" >&2
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "bootstrap: all packages present" >&2
+else
+  echo "bootstrap: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  echo "bootstrap: packages installed" >&2
+fi
+
+# The tests check that SQL literals never take a locale's decimal comma, so
+# they need one locale that writes one.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "bootstrap: generating the de_DE.UTF-8 locale" >&2
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

@@ -141,10 +141,12 @@ TEST_F(ContractHeaderTest, CurrencyChangeConvertsStoredLimits) {
     Variant min = Column(id, "MINAMOUNT"), max = Column(id, "MAXAMOUNT");
     EXPECT_EQ(min.IsNull(), c.expect_min.IsNull()) << c.name;
     EXPECT_EQ(max.IsNull(), c.expect_max.IsNull()) << c.name;
-    if (!min.IsNull() && !c.expect_min.IsNull())
+    if (!min.IsNull() && !c.expect_min.IsNull()) {
       EXPECT_DOUBLE_EQ(min.ToDouble(), c.expect_min.ToDouble()) << c.name;
-    if (!max.IsNull() && !c.expect_max.IsNull())
+    }
+    if (!max.IsNull() && !c.expect_max.IsNull()) {
       EXPECT_DOUBLE_EQ(max.ToDouble(), c.expect_max.ToDouble()) << c.name;
+    }
   }
 }
 

@@ -9,11 +9,6 @@
 namespace talvo::testing {
 namespace {
 
-constexpr int32_t kLineDoesNotExist = -2147218972;
-constexpr int32_t kPriceTierDefined = -2147218969;
-constexpr int32_t kDiscountTierDefined = -2147218968;
-constexpr int32_t kPriceTierMissing = -2147218967;
-constexpr int32_t kDiscountTierMissing = -2147218966;
 constexpr int32_t kMinimum = 1;
 constexpr int32_t kUpto = 2;
 constexpr int32_t kPrice = 1;

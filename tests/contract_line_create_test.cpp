@@ -7,9 +7,6 @@
 namespace talvo::testing {
 namespace {
 
-constexpr int32_t kHeaderDoesNotExist = -2147218976;
-constexpr int32_t kAmountExceedsLimit = -2147218961;
-
 DictionaryPtr Amounts(double quantity, double price, double percent, double amount, double landed) {
   return Values({{"QUANTITY", Variant(quantity)},
                  {"PRICE", Variant(price)},

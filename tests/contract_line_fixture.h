@@ -17,6 +17,20 @@
 
 namespace talvo::testing {
 
+// The error numbers the line operations raise, as callers see them.
+constexpr int32_t kShipToAddress = -2147218978;
+constexpr int32_t kShipFromAddress = -2147218977;
+constexpr int32_t kHeaderDoesNotExist = -2147218976;
+constexpr int32_t kProduct = -2147218975;
+constexpr int32_t kAdminOffice = -2147218974;
+constexpr int32_t kLineDoesNotExist = -2147218972;
+constexpr int32_t kPriceTierDefined = -2147218969;
+constexpr int32_t kDiscountTierDefined = -2147218968;
+constexpr int32_t kPriceTierMissing = -2147218967;
+constexpr int32_t kDiscountTierMissing = -2147218966;
+constexpr int32_t kAmountExceedsLimit = -2147218961;
+constexpr int32_t kMaximumBelowQuantity = -2147218928;
+
 inline DictionaryPtr Values(std::initializer_list<std::pair<const char*, Variant>> entries) {
   auto values = Dictionary::Create();
   for (const auto& [key, value] : entries) values->Add(Variant(key), value);

@@ -8,14 +8,6 @@
 namespace talvo::testing {
 namespace {
 
-constexpr int32_t kShipToAddress = -2147218978;
-constexpr int32_t kShipFromAddress = -2147218977;
-constexpr int32_t kProduct = -2147218975;
-constexpr int32_t kAdminOffice = -2147218974;
-constexpr int32_t kLineDoesNotExist = -2147218972;
-constexpr int32_t kAmountExceedsLimit = -2147218961;
-constexpr int32_t kMaximumBelowQuantity = -2147218928;
-
 class ContractLineUpdateTest : public ContractLineTest {
  protected:
   void SetUp() override {

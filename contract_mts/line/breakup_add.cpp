@@ -108,10 +108,7 @@ void ContractLine::UpdateLineForBreakups(const BreakupKind& kind, const char* so
                                          db::ConnectionPtr& connection, int32_t breakup_type) {
   Guard(source, Votes::Yes, [&] {
     if (!connection) Raise(err::kObjectRequired, "Object required: a connection");
-    db::RecordsetPtr line = connection->Open(
-        LineStateSql(header_id, line_id), db::CursorType::Static, db::LockType::BatchOptimistic, 1);
-    line->Detach();
-    CloseConnection(connection);
+    db::RecordsetPtr line = ReadLineState(connection, header_id, line_id);
     bool changed = false;
     if (!line->IsEOF()) {
       if (!IsSet(line->Field(kind.flag))) {
@@ -127,11 +124,7 @@ void ContractLine::UpdateLineForBreakups(const BreakupKind& kind, const char* so
                                           BreakupTypeOf(*line), kind.kind);
       if (!tier.IsEmpty() && TakeTier(*line, kind, tier.AsArray())) changed = true;
     }
-    if (changed) {
-      connection = GetTalvoConnection();
-      line->Attach(connection);
-      line->UpdateBatch();
-    }
+    if (changed) WriteLineState(*line, connection);
     CloseRecordset(line);
     VoteComplete();
   });

@@ -49,10 +49,7 @@ void ContractLine::DeleteBreakups(const BreakupKind& kind, const char* source, i
     }
     connection->Execute("DELETE FROM " + std::string(kind.table) + tiers);
 
-    db::RecordsetPtr line = connection->Open(
-        LineStateSql(header_id, line_id), db::CursorType::Static, db::LockType::BatchOptimistic, 1);
-    line->Detach();
-    CloseConnection(connection);
+    db::RecordsetPtr line = ReadLineState(connection, header_id, line_id);
     bool changed = false;
     if (!line->IsEOF()) {
       const Variant tier =
@@ -68,11 +65,7 @@ void ContractLine::DeleteBreakups(const BreakupKind& kind, const char* source, i
         changed = TakeTier(*line, kind, tier.AsArray());
       }
     }
-    if (changed) {
-      connection = GetTalvoConnection();
-      line->Attach(connection);
-      line->UpdateBatch();
-    }
+    if (changed) WriteLineState(*line, connection);
     VoteComplete();
     CloseRecordset(line);
     CloseConnection(connection);

@@ -3,6 +3,7 @@
 #include "contract_mts/line/contract_utility.h"
 #include "contract_mts/line/line_errors.h"
 #include "contract_mts/line/line_values.h"
+#include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
 
@@ -32,10 +33,21 @@ const BreakupKind& DiscountBreakups() {
   return kind;
 }
 
-std::string LineStateSql(int32_t header_id, int32_t line_id) {
-  return "SELECT BREAKUPTYPE, INCLPRICEBKP, INCLDISCBKP, PRICE, QUANTITY, LINEAMOUNT, DISCPERC, "
-         "DISCAMOUNT, LANDEDCOST FROM CONTRACTLINE WHERE CONTRACTHEADERID = " +
-         db::SqlLong(header_id) + " AND CONTRACTLINEID = " + db::SqlLong(line_id);
+db::RecordsetPtr ReadLineState(db::ConnectionPtr& connection, int32_t header_id, int32_t line_id) {
+  db::RecordsetPtr line = connection->Open(
+      "SELECT BREAKUPTYPE, INCLPRICEBKP, INCLDISCBKP, PRICE, QUANTITY, LINEAMOUNT, DISCPERC, "
+      "DISCAMOUNT, LANDEDCOST FROM CONTRACTLINE WHERE CONTRACTHEADERID = " +
+          db::SqlLong(header_id) + " AND CONTRACTLINEID = " + db::SqlLong(line_id),
+      db::CursorType::Static, db::LockType::BatchOptimistic, 1);
+  line->Detach();
+  CloseConnection(connection);
+  return line;
+}
+
+void WriteLineState(db::Recordset& line, db::ConnectionPtr& connection) {
+  connection = GetTalvoConnection();
+  line.Attach(connection);
+  line.UpdateBatch();
 }
 
 int32_t BreakupTypeOf(const db::Recordset& line) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "foundation/data_access/connection.h"
 #include "foundation/data_access/recordset.h"
 #include "foundation/values/safe_array.h"
 
@@ -24,8 +25,14 @@ struct BreakupKind {
 const BreakupKind& PriceBreakups();
 const BreakupKind& DiscountBreakups();
 
-// The SELECT of a line's tier state, price, discount, quantity and amount.
-std::string LineStateSql(int32_t header_id, int32_t line_id);
+// Reads a line's tier state, price, discount, quantity and amount into a
+// detached record set (EOF when there is no such line) and closes
+// `connection`: the tier evaluation that follows takes connections of its own.
+db::RecordsetPtr ReadLineState(db::ConnectionPtr& connection, int32_t header_id, int32_t line_id);
+
+// Writes a changed line state back in one batch through a new connection,
+// left in `connection` for the caller to close.
+void WriteLineState(db::Recordset& line, db::ConnectionPtr& connection);
 
 // A line's BREAKUPTYPE as the evaluation takes it: NULL reads as 0, which
 // evaluates as Minimum.

@@ -13,36 +13,11 @@
 
 #include "foundation/data_access/database_error.h"
 #include "foundation/data_access/session.h"
+#include "foundation/data_access/sqlite_functions.h"
 #include "foundation/values/date_time.h"
 
 namespace talvo::db {
 namespace {
-
-// TALVO_DATE(text): the serial of a date text; a number is already one (so
-// the schema's triggers may pass any date value through it); NULL stays
-// NULL; any other text fails the statement as the other engine would.
-void TalvoDateFunction(sqlite3_context* context, int, sqlite3_value** args) {
-  switch (sqlite3_value_type(args[0])) {
-    case SQLITE_NULL:
-      sqlite3_result_null(context);
-      return;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-      sqlite3_result_double(context, sqlite3_value_double(args[0]));
-      return;
-    default:
-      break;
-  }
-  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
-  std::optional<DateTime> date = DateTime::Parse(text ? text : "");
-  if (!date) {
-    std::string message =
-        std::string("invalid input syntax for a date: \"") + (text ? text : "") + "\"";
-    sqlite3_result_error(context, message.c_str(), -1);
-    return;
-  }
-  sqlite3_result_double(context, date->serial);
-}
 
 ValueKind KindOfDeclaredType(const char* declared) {
   if (declared == nullptr) return ValueKind::Other;
@@ -181,8 +156,7 @@ class SqliteSession final : public Session {
                                  "\": " + message);
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_create_function(db_, "TALVO_DATE", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                            TalvoDateFunction, nullptr, nullptr);
+    RegisterSqliteFunctions(db_);
     SetCommandTimeout(settings.command_timeout);
     try {
       // WAL lets readers go on while one writer works; NORMAL syncing is

@@ -9,10 +9,10 @@ Migration FrameworkTablesMigration() {
   migration.version = 2;
   migration.description = "currency rates";
   migration.tables.push_back(TableDef{"CURRENCYRATE",
-                                      {{"FROMCURRENCY", ColumnType::Text, true},
-                                       {"TOCURRENCY", ColumnType::Text, true},
-                                       {"VALIDFROM", ColumnType::Date, true},
-                                       {"RATE", ColumnType::Double, true}},
+                                      {{"FROMCURRENCY", ColumnType::Text, true, std::nullopt},
+                                       {"TOCURRENCY", ColumnType::Text, true, std::nullopt},
+                                       {"VALIDFROM", ColumnType::Date, true, std::nullopt},
+                                       {"RATE", ColumnType::Double, true, std::nullopt}},
                                       {"FROMCURRENCY", "TOCURRENCY", "VALIDFROM"},
                                       true,
                                       ""});

@@ -1,6 +1,5 @@
 #include "tests/support/test_database.h"
 
-#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <random>
 
 #include "app/all_components.h"
+#include "foundation/data_access/connection_text.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/schema/schema.h"
@@ -45,34 +45,6 @@ std::string XmlEscaped(const std::string& text) {
 std::string UniqueSuffix() {
   std::random_device random;
   return std::to_string(::getpid()) + "_" + std::to_string(random() % 1000000);
-}
-
-// The server URI from the environment with another database: libpq parses
-// it, so any URI or conninfo form works.
-std::string WithDatabase(const std::string& server, const std::string& database) {
-  std::string conninfo = server;
-  if (conninfo.rfind("postgresql:", 0) == 0 && conninfo.rfind("postgresql://", 0) != 0) {
-    conninfo = conninfo.substr(11);
-  }
-  char* error = nullptr;
-  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
-  if (!options) {
-    std::string message = error ? error : "cannot parse";
-    PQfreemem(error);
-    throw std::runtime_error("TALVO_TEST_PG_URI: " + message);
-  }
-  std::string text = "postgresql:dbname='" + database + "'";
-  for (PQconninfoOption* option = options; option->keyword; ++option) {
-    if (!option->val || std::string(option->keyword) == "dbname") continue;
-    std::string value;
-    for (char c : std::string(option->val)) {
-      if (c == '\'' || c == '\\') value += '\\';
-      value += c;
-    }
-    text += std::string(" ") + option->keyword + "='" + value + "'";
-  }
-  PQconninfoFree(options);
-  return text;
 }
 
 db::ConnectionSettings Settings(const std::string& text) {
@@ -157,7 +129,7 @@ std::string TestDatabase::CreateScratchDatabase(const std::string& name) {
   db::ConnectionPtr admin = db::OpenConnection(Settings(admin_text_), false);
   admin->ExecuteNative("CREATE DATABASE " + name);
   databases_.push_back(name);
-  return WithDatabase(admin_text_, name);
+  return "postgresql:" + db::PostgresConninfoWithDatabase(admin_text_, name);
 }
 
 TestDatabase::~TestDatabase() {
