@@ -118,5 +118,21 @@ TEST_F(SchemaTest, StatementsForBothEngines) {
   EXPECT_NE(postgres.find("EXPORTED SMALLINT NOT NULL DEFAULT 0"), std::string::npos);
 }
 
+// Tiers are always read in quantity order; the index delivers them so, and
+// the plan has no sort step.
+TEST_F(SchemaTest, TiersAreReadInIndexOrder) {
+  if (engine() != db::Engine::SQLite) GTEST_SKIP() << "query plans are SQLite's";
+  for (const char* table : {"CONTRACTPRICE", "CONTRACTDISCOUNT"}) {
+    db::RecordsetPtr plan =
+        Connect()->Open(std::string("EXPLAIN QUERY PLAN SELECT * FROM ") + table +
+                        " WHERE CONTRACTHEADERID = 1 AND CONTRACTLINEID = 2 "
+                        "ORDER BY QUANTITY ASC");
+    std::string steps;
+    for (; !plan->IsEOF(); plan->MoveNext()) steps += plan->Field("DETAIL").ToString() + "\n";
+    EXPECT_NE(steps.find(std::string("IX_") + table + "_QUANTITY"), std::string::npos) << steps;
+    EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
+  }
+}
+
 }  // namespace
 }  // namespace talvo::schema

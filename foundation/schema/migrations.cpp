@@ -6,10 +6,11 @@ namespace talvo::schema {
 
 const std::vector<Migration>& Migrations() {
   static const std::vector<Migration> migrations{
-      ContractTablesMigration(),   // 1
-      FrameworkTablesMigration(),  // 2
+      ContractTablesMigration(),    // 1
+      FrameworkTablesMigration(),   // 2
       MasterDataTablesMigration(),  // 3
       PriceIndexesMigration(),      // 4
+      TierIndexesMigration(),       // 5
   };
   return migrations;
 }

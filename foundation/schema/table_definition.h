@@ -77,5 +77,7 @@ Migration FrameworkTablesMigration();
 Migration MasterDataTablesMigration();
 // Indexes of the effective price lookup (price_indexes.cpp).
 Migration PriceIndexesMigration();
+// Tier indexes in quantity order (tier_indexes.cpp).
+Migration TierIndexesMigration();
 
 }  // namespace talvo::schema
