@@ -79,7 +79,7 @@ SafeArray FieldValues(const db::Recordset& rows, const FieldPositions& fields, b
   SafeArray values(0, fields.upper);
   for (int32_t k = fields.lower; k <= fields.upper; ++k) {
     Variant value = rows.Field(fields.columns[static_cast<size_t>(k - fields.lower)]);
-    values.At(k) = null_to_empty ? NullToEmpty(value) : value;
+    values.At(k) = null_to_empty ? NullToEmpty(std::move(value)) : std::move(value);
   }
   return values;
 }

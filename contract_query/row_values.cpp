@@ -4,8 +4,9 @@
 
 namespace talvo::contract_query {
 
-Variant NullToEmpty(const Variant& value) {
-  return value.IsNull() ? Variant("") : value;
+Variant NullToEmpty(Variant value) {
+  if (value.IsNull()) return Variant("");
+  return value;
 }
 
 DictionaryPtr FirstRowDictionary(db::Recordset& rows) {

@@ -9,7 +9,7 @@
 namespace talvo::contract_query {
 
 // NULL becomes the empty text; every other value is kept.
-Variant NullToEmpty(const Variant& value);
+Variant NullToEmpty(Variant value);
 
 // One entry per column of the current row (column name -> value, NULL ->
 // empty text); an empty dictionary when the set has no row.

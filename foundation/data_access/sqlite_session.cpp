@@ -146,7 +146,10 @@ class SqliteSession final : public Session {
  public:
   SqliteSession(const ConnectionSettings& settings, const std::string& path)
       : Session(settings.text) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    // A session belongs to one thread at a time (the thread's pool or its
+    // transaction scope hands it out), so the library's per-call locking of
+    // the connection would only cost time on every value read.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
       std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
