@@ -81,6 +81,21 @@ TEST_F(ContractHeaderTest, CreationDateIsAlwaysTodayOtherValuesAsGiven) {
   EXPECT_EQ(Column(id, "MAXAMOUNT").ToDouble(), 500.0);
 }
 
+// A flag left blank (an unticked box arrives as "") is "not set": stored as
+// 0 both on create and on update, while the caller's dictionary holds Null.
+TEST_F(ContractHeaderTest, BlankFlagIsStoredAsNotSet) {
+  auto values = Values({{"VALUECONTROL", Variant("")}, {"EXPORTED", Variant::Null()}});
+  int32_t id = Create(values);
+  EXPECT_EQ(Column(id, "VALUECONTROL").ToLong(), 0);
+  EXPECT_EQ(Column(id, "EXPORTED").ToLong(), 0);
+  EXPECT_TRUE(values->Item(Variant("VALUECONTROL")).IsNull());
+  Execute("UPDATE CONTRACTHEADER SET VALUECONTROL = 1 WHERE CONTRACTHEADERID = " +
+          std::to_string(id));
+  Update(id, Values({{"valuecontrol", Variant("  ")}, {"TITLE", Variant("")}}));
+  EXPECT_EQ(Column(id, "VALUECONTROL").ToLong(), 0);
+  EXPECT_TRUE(Column(id, "TITLE").IsNull());  // a column without a default stays NULL
+}
+
 TEST_F(ContractHeaderTest, UnknownColumnFailsAndWritesNothing) {
   try {
     Create(Values({{"NOSUCHCOLUMN", Variant(int32_t{1})}}));
@@ -167,6 +182,18 @@ TEST_F(ContractHeaderTest, FailingUpdateRollsBackInOneScope) {
   }
   EXPECT_EQ(CountRows("CONTRACTHEADER"), 1);  // the header made in the scope is gone
   EXPECT_EQ(Column(id, "CURRENCYCODE").ToString(), "EUR");
+}
+
+// New limits from the caller do not excuse a currency pair without a rate:
+// the set limits are converted all the same, and the change fails whole.
+TEST_F(ContractHeaderTest, CurrencyWithoutRateFailsEvenWithNewLimits) {
+  int32_t id = Create(Values({{"CURRENCYCODE", Variant("EUR")}, {"MINAMOUNT", Variant(100.0)}}));
+  EXPECT_THROW(Update(id, Values({{"CURRENCYCODE", Variant("GBP")},
+                                  {"MINAMOUNT", Variant(90.0)},
+                                  {"MAXAMOUNT", Variant(400.0)}})),
+               Failure);
+  EXPECT_EQ(Column(id, "CURRENCYCODE").ToString(), "EUR");
+  EXPECT_DOUBLE_EQ(Column(id, "MINAMOUNT").ToDouble(), 100.0);
 }
 
 TEST_F(ContractHeaderTest, RateStoreDatesInversesAndCase) {

@@ -3,6 +3,7 @@
 // flags, type, price, discount and amount following them.
 #include "contract_mts/line/contract_line.h"
 #include "foundation/components/object_context.h"
+#include "foundation/data_access/connection.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "tests/contract_line_fixture.h"
 
@@ -259,8 +260,10 @@ TEST_F(ContractLineBreakupTest, DeleteEdgeCases) {
   AddPrice(10, 5);
   AddDiscount(10, 1, 0);
   Call("DeletePriceBreakups", Variant());  // Empty: nothing
-  Call("DeletePriceBreakups", Variant(SafeArray()));
   EXPECT_EQ(CountRows("CONTRACTPRICE"), 1);
+  // An array without quantities is a lost list, not "nothing": refused.
+  EXPECT_EQ(NumberOf([&] { Call("DeletePriceBreakups", Variant(SafeArray())); }),
+            db::kDatabaseStatementError);
   EXPECT_EQ(NumberOf([&] { Call("DeletePriceBreakups", Array({Variant(11.0)})); }),
             kPriceTierMissing);
   EXPECT_EQ(NumberOf([&] { Call("DeleteDiscountBreakups", Array({Variant(11.0)})); }),

@@ -3,6 +3,7 @@
 // on a quantity change, and that a failing call writes nothing.
 #include "foundation/components/object_context.h"
 #include "foundation/data_access/column_names.h"
+#include "foundation/data_access/connection.h"
 #include "tests/contract_line_fixture.h"
 
 namespace talvo::testing {
@@ -51,9 +52,14 @@ TEST_F(ContractLineUpdateTest, OneLineOrEveryLine) {
   EXPECT_DOUBLE_EQ(Number(header_, 2, "LINEAMOUNT"), 18);
 }
 
-TEST_F(ContractLineUpdateTest, HeaderWithoutLinesHasNothingToChange) {
+// Changing "every line" of a header that has none is refused as the empty
+// line list it is, never reported as done.
+TEST_F(ContractLineUpdateTest, HeaderWithoutLinesIsRefused) {
   const int32_t empty = NewHeader();
-  Update(empty, Values({{"REMARK", Variant("x")}}));
+  const Failure failure = FailureOf([&] { Update(empty, Values({{"REMARK", Variant("x")}})); });
+  EXPECT_EQ(failure.number(), db::kDatabaseStatementError);
+  EXPECT_NE(failure.description().find("IN list must not be empty"), std::string::npos)
+      << failure.description();
   EXPECT_EQ(CountRows("CONTRACTLINE", "CONTRACTHEADERID = " + std::to_string(empty)), 0);
 }
 

@@ -51,6 +51,13 @@ TEST(Enumerations, CarriersAreRegisteredInEveryDeliverable) {
             7);
   EXPECT_THROW(CallByName(general, "Value", {Variant("EContractOrigin"), Variant("Manual")}),
                Failure);
+  // By-name callers may write names in any case, as with every other member.
+  ObjectPtr shared = GetComponent("TalvoContract.Lib_Enum");
+  EXPECT_EQ(
+      CallByName(shared, "value", {Variant("econtractlinestatus"), Variant("TERMINATED")}).ToLong(),
+      30);
+  EXPECT_EQ(CallByName(shared, "eContractLineStatus").AsDictionary()->Count(),
+            CallByName(shared, "EContractLineStatus").AsDictionary()->Count());
 }
 
 }  // namespace

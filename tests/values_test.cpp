@@ -57,6 +57,7 @@ TEST(VariantKinds, BlankAndMissing) {
   EXPECT_TRUE(Variant().IsBlank());
   EXPECT_TRUE(Variant::Null().IsBlank());
   EXPECT_TRUE(Variant("   ").IsBlank());
+  EXPECT_FALSE(Variant("\t").IsBlank());  // only spaces are trimmed away
   EXPECT_FALSE(Variant(int32_t{0}).IsBlank());
   EXPECT_TRUE(Variant::Missing().IsMissing());
   EXPECT_FALSE(Variant::Missing().StrictEquals(Variant()));
@@ -126,12 +127,12 @@ TEST(SafeArrayValue, VariantArraysAreCopiedOnChange) {
 TEST(DictionaryValue, KeysCompareByKindAndValue) {
   auto dic = Dictionary::Create();
   dic->Add(Variant(int32_t{3}), Variant("three"));
-  EXPECT_TRUE(dic->Exists(Variant(3.0)));            // numbers compare by value
+  EXPECT_TRUE(dic->Exists(Variant(3.0)));  // numbers compare by value
   EXPECT_TRUE(dic->Exists(Variant(int16_t{3})));
-  EXPECT_FALSE(dic->Exists(Variant("3")));           // text is never a number key
+  EXPECT_FALSE(dic->Exists(Variant("3")));  // text is never a number key
   dic->Add(Variant("3"), Variant("text three"));
   dic->Add(Variant("Key"), Variant(int32_t{1}));
-  EXPECT_FALSE(dic->Exists(Variant("KEY")));         // case-sensitive by default
+  EXPECT_FALSE(dic->Exists(Variant("KEY")));  // case-sensitive by default
   EXPECT_EQ(dic->Count(), 3);
   EXPECT_EQ(FailureNumber([&] { dic->Add(Variant(3.0), Variant()); }), err::kKeyAlreadyExists);
 
@@ -162,7 +163,9 @@ TEST(DictionaryValue, OrderItemsAndRemoval) {
 TEST(DictionaryValue, ReferenceSemantics) {
   auto dic = Dictionary::Create();
   Variant held(dic);
-  auto change = [](Variant argument) { argument.AsDictionary()->SetItem(Variant("k"), Variant(1.5)); };
+  auto change = [](Variant argument) {
+    argument.AsDictionary()->SetItem(Variant("k"), Variant(1.5));
+  };
   change(held);
   EXPECT_EQ(dic->Item(Variant("k")).ToDouble(), 1.5);
 

@@ -90,11 +90,15 @@ void Contract::UpdateContractHeader(int32_t header_id, const DictionaryPtr& head
                            Variant(Clock::Today())})
             .ToDouble();
       };
+      // Both set limits are converted even where the caller gives new
+      // ones: a currency pair without a rate fails the change either way.
+      if (old_minimum) old_minimum = convert(*old_minimum);
+      if (old_maximum) old_maximum = convert(*old_maximum);
       if (old_minimum && !values.Exists(Variant("MINAMOUNT"))) {
-        values.Add(Variant("MINAMOUNT"), Variant(convert(*old_minimum)));
+        values.Add(Variant("MINAMOUNT"), Variant(*old_minimum));
       }
       if (old_maximum && !values.Exists(Variant("MAXAMOUNT"))) {
-        values.Add(Variant("MAXAMOUNT"), Variant(convert(*old_maximum)));
+        values.Add(Variant("MAXAMOUNT"), Variant(*old_maximum));
       }
     }
 

@@ -108,7 +108,7 @@ void ContractLine::UpdateLineForBreakups(const BreakupKind& kind, const char* so
                                          db::ConnectionPtr& connection, int32_t breakup_type) {
   Guard(source, Votes::Yes, [&] {
     if (!connection) Raise(err::kObjectRequired, "Object required: a connection");
-    db::RecordsetPtr line = ReadLineState(connection, header_id, line_id);
+    db::RecordsetPtr line = ReadLineState(connection, kLineForTiers, header_id, line_id);
     bool changed = false;
     if (!line->IsEOF()) {
       if (!IsSet(line->Field(kind.flag))) {

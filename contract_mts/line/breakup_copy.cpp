@@ -36,8 +36,7 @@ void ContractLine::CopyBreakups(const BreakupKind& kind, const char* source,
       connection->Execute("INSERT INTO " + std::string(kind.table) +
                           " (CONTRACTHEADERID, CONTRACTLINEID, " + columns + ") ( SELECT " +
                           db::SqlLong(target_header_id) + "," + db::SqlLong(target_line.ToLong()) +
-                          ", " + columns + " FROM " + kind.table +
-                          " WHERE CONTRACTHEADERID =" + db::SqlLong(source_header_id) +
+                          ", " + columns + kind.copy_source + db::SqlLong(source_header_id) +
                           " AND CONTRACTLINEID = " + db::SqlLong(pairs.At(0, j).ToLong()) + ")");
     }
   });

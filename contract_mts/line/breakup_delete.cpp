@@ -7,15 +7,7 @@
 #include "foundation/errors/failure.h"
 
 namespace talvo::contract_mts {
-namespace {
-
-// The quantities to delete; none for Empty or an array without elements.
-VariantList QuantitiesToDelete(const Variant& quantities) {
-  if (quantities.IsEmpty()) return {};
-  return quantities.AsArray().elements();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void ContractLine::DeletePriceBreakups(int32_t header_id, int32_t line_id,
                                        const Variant& quantities) {
@@ -33,23 +25,26 @@ void ContractLine::DeleteBreakups(const BreakupKind& kind, const char* source, i
                                   int32_t line_id, const Variant& quantities) {
   Guard(source, Votes::Yes, [&] {
     db::ConnectionPtr connection = GetTalvoConnection();
-    const VariantList given = QuantitiesToDelete(quantities);
-    if (given.empty()) {
+    if (quantities.IsEmpty()) {  // nothing to delete
       VoteComplete();
       CloseConnection(connection);
       return;
     }
-    const std::string tiers = " WHERE CONTRACTHEADERID = " + db::SqlLong(header_id) +
-                              " AND CONTRACTLINEID = " + db::SqlLong(line_id) +
-                              " AND QUANTITY IN(" + QuantityList(given) + ")";
+    // An array without elements makes an empty IN list, which the
+    // statement refuses: a caller's lost list is not "nothing to delete".
+    const std::string list = QuantityList(quantities.AsArray().elements());
+    const std::string of_line = " WHERE CONTRACTHEADERID = " + db::SqlLong(header_id) +
+                                " AND CONTRACTLINEID = " + db::SqlLong(line_id);
     // Quantities that are no tier are ignored as long as one of them is.
-    if (!CheckIfExistsWithSql("SELECT CONTRACTLINEID FROM " + std::string(kind.table) + tiers,
+    if (!CheckIfExistsWithSql("SELECT CONTRACTLINEID FROM " + std::string(kind.table) + " " +
+                                  of_line + " AND QUANTITY IN(" + list + ")",
                               connection)) {
       Raise(kind.does_not_exist, kind.does_not_exist_text);
     }
-    connection->Execute("DELETE FROM " + std::string(kind.table) + tiers);
+    connection->Execute("DELETE FROM " + std::string(kind.table) + of_line + " AND QUANTITY IN (" +
+                        list + ")");
 
-    db::RecordsetPtr line = ReadLineState(connection, header_id, line_id);
+    db::RecordsetPtr line = ReadLineState(connection, kind.line_after_delete, header_id, line_id);
     bool changed = false;
     if (!line->IsEOF()) {
       const Variant tier =

@@ -17,7 +17,12 @@ const BreakupKind& PriceBreakups() {
                                 kPriceBreakupAlreadyDefined,
                                 "Price Breakup is already defined for this quantity.",
                                 kPriceBreakupDoesNotExist,
-                                "Price BreakUp does not Exist."};
+                                "Price BreakUp does not Exist.",
+                                "SELECT BREAKUPTYPE, INCLPRICEBKP, INCLDISCBKP,"
+                                " PRICE, DISCPERC, DISCAMOUNT, QUANTITY, LINEAMOUNT"
+                                " ,LANDEDCOST "
+                                " FROM CONTRACTLINE WHERE CONTRACTHEADERID = ",
+                                " FROM CONTRACTPRICE WHERE CONTRACTHEADERID ="};
   return kind;
 }
 
@@ -29,15 +34,25 @@ const BreakupKind& DiscountBreakups() {
                                 kDiscountBreakupAlreadyDefined,
                                 "Discount Breakup is already defined for this quantity.",
                                 kDiscountBreakupDoesNotExist,
-                                "Discount BreakUp does not Exist."};
+                                "Discount BreakUp does not Exist.",
+                                "SELECT BREAKUPTYPE, INCLPRICEBKP, INCLDISCBKP,"
+                                " PRICE, DISCPERC, DISCAMOUNT, QUANTITY, LINEAMOUNT"
+                                " , LANDEDCOST"
+                                " FROM CONTRACTLINE WHERE CONTRACTHEADERID = ",
+                                " FROM CONTRACTDISCOUNT  WHERE CONTRACTHEADERID ="};
   return kind;
 }
 
-db::RecordsetPtr ReadLineState(db::ConnectionPtr& connection, int32_t header_id, int32_t line_id) {
+const char* const kLineForTiers =
+    "SELECT BREAKUPTYPE, INCLPRICEBKP, INCLDISCBKP,"
+    " PRICE, QUANTITY, LINEAMOUNT, DISCPERC, DISCAMOUNT "
+    " , LANDEDCOST "
+    " FROM CONTRACTLINE WHERE CONTRACTHEADERID = ";
+
+db::RecordsetPtr ReadLineState(db::ConnectionPtr& connection, const char* select, int32_t header_id,
+                               int32_t line_id) {
   db::RecordsetPtr line = connection->Open(
-      "SELECT BREAKUPTYPE, INCLPRICEBKP, INCLDISCBKP, PRICE, QUANTITY, LINEAMOUNT, DISCPERC, "
-      "DISCAMOUNT, LANDEDCOST FROM CONTRACTLINE WHERE CONTRACTHEADERID = " +
-          db::SqlLong(header_id) + " AND CONTRACTLINEID = " + db::SqlLong(line_id),
+      select + db::SqlLong(header_id) + " AND CONTRACTLINEID = " + db::SqlLong(line_id),
       db::CursorType::Static, db::LockType::BatchOptimistic, 1);
   line->Detach();
   CloseConnection(connection);

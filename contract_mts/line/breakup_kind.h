@@ -20,15 +20,26 @@ struct BreakupKind {
   const char* already_defined_text;
   int32_t does_not_exist;
   const char* does_not_exist_text;
+  // How the line is read after tiers of this kind were deleted, up to the
+  // header identifier.
+  const char* line_after_delete;
+  // The copy's source part, from " FROM" up to the header identifier.
+  const char* copy_source;
 };
+
+// How the line is read when a tier was added or changed, up to the header
+// identifier.
+extern const char* const kLineForTiers;
 
 const BreakupKind& PriceBreakups();
 const BreakupKind& DiscountBreakups();
 
-// Reads a line's tier state, price, discount, quantity and amount into a
-// detached record set (EOF when there is no such line) and closes
-// `connection`: the tier evaluation that follows takes connections of its own.
-db::RecordsetPtr ReadLineState(db::ConnectionPtr& connection, int32_t header_id, int32_t line_id);
+// Reads a line's tier state, price, discount, quantity and amount with
+// `select` (kLineForTiers or a kind's line_after_delete) into a detached
+// record set (EOF when there is no such line) and closes `connection`: the
+// tier evaluation that follows takes connections of its own.
+db::RecordsetPtr ReadLineState(db::ConnectionPtr& connection, const char* select, int32_t header_id,
+                               int32_t line_id);
 
 // Writes a changed line state back in one batch through a new connection,
 // left in `connection` for the caller to close.

@@ -113,10 +113,13 @@ std::vector<std::string> FieldList(Dictionary& values) {
 }
 
 // The caller's values keyed by upper-case column name, so that a key
-// written in another case is checked and computed with like any other.
+// written in another case is checked and computed with like any other;
+// blanks are Null here as they will be in the caller's dictionary.
 void ByColumn(const Dictionary& values, Dictionary& by_column) {
   for (const auto& entry : values.entries()) {
-    by_column.SetItem(Variant(UpperName(db::CheckedColumnName(entry.key))), entry.value);
+    const bool blank = entry.value.IsBlank() && !entry.value.IsNull();
+    by_column.SetItem(Variant(UpperName(db::CheckedColumnName(entry.key))),
+                      blank ? Variant::Null() : entry.value);
   }
 }
 
@@ -245,15 +248,14 @@ void ContractLine::UpdateContractLine(int32_t header_id, const DictionaryPtr& li
                                       const Variant& line_id) {
   Guard("TalvoContractMTS.ContractLine.UpdateContractLine", Votes::Yes, [&] {
     Dictionary& values = *line_values;
-    const std::vector<std::string> fields = FieldList(values);
     Dictionary given;  // the caller's values by column, blanks made Null
     ByColumn(values, given);
+    // A failed reference check leaves the caller's dictionary as it was.
     CheckReferences(given);
+    // A header without lines (or no header at all) gives an empty list,
+    // which the statement below refuses: there is no line to change.
     const std::string lines = LinesToChange(header_id, line_id);
-    if (lines.empty()) {  // a header without lines: nothing to change
-      VoteComplete();
-      return;
-    }
+    const std::vector<std::string> fields = FieldList(values);
 
     db::ConnectionPtr connection = GetTalvoConnection();
     db::RecordsetPtr rows = connection->Open(SelectText(header_id, fields, lines),

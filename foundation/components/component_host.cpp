@@ -5,16 +5,13 @@
 #include <mutex>
 
 #include "foundation/errors/failure.h"
+#include "foundation/values/text_case.h"
 
 namespace talvo {
 namespace {
 
 bool SameId(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+  return EqualsNoCase(a, b);
 }
 
 // Registration happens at start-up; creation may come from several threads.
@@ -50,7 +47,9 @@ const ComponentRegistry::Entry* ComponentRegistry::Find(std::string_view prog_id
   return nullptr;
 }
 
-bool ComponentRegistry::Has(std::string_view prog_id) const { return Find(prog_id) != nullptr; }
+bool ComponentRegistry::Has(std::string_view prog_id) const {
+  return Find(prog_id) != nullptr;
+}
 
 std::vector<std::string> ComponentRegistry::ProgIds() const {
   std::lock_guard<std::mutex> lock(RegistryMutex());
@@ -70,9 +69,8 @@ std::shared_ptr<Component> ComponentRegistry::Create(std::string_view prog_id,
   }
   std::shared_ptr<Component> component = entry->factory();
   if (!component) {
-    Raise(err::kCannotCreateObject,
-          "ActiveX component can't create object: the factory of '" + entry->prog_id +
-              "' made nothing");
+    Raise(err::kCannotCreateObject, "ActiveX component can't create object: the factory of '" +
+                                        entry->prog_id + "' made nothing");
   }
   component->AttachContext(entry->prog_id, ObjectContext::ForNewObject(entry->attribute, creator));
   return component;

@@ -2,6 +2,7 @@
 // lib_data_access.h for the literal of each value kind).
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
+#include "foundation/schema/schema.h"
 
 namespace talvo {
 namespace {
@@ -34,13 +35,26 @@ bool FlagSet(const Variant& flag) {
   return !flag.IsNull() && flag.ToBool();
 }
 
-std::string AssignmentList(const Dictionary& entries, Use use, const char* separator) {
+// A new value's literal: a NULL where the column refuses NULL but has a
+// default is written as that default.
+std::string NewValueLiteral(std::string_view table, const Dictionary::Entry& entry) {
+  if (entry.value.IsNull()) {
+    if (auto stored = schema::StoredInsteadOfNull(table, entry.key.ToString())) {
+      return Literal(*stored, Use::NewValue);
+    }
+  }
+  return Literal(entry.value, Use::NewValue);
+}
+
+std::string AssignmentList(std::string_view table, const Dictionary& entries, Use use,
+                           const char* separator) {
   std::string text;
   bool first = true;
   for (const Dictionary::Entry& entry : entries.entries()) {
     if (!first) text += separator;
     first = false;
-    text += entry.key.ToString() + "=" + Literal(entry.value, use);
+    text += entry.key.ToString() + "=" +
+            (use == Use::NewValue ? NewValueLiteral(table, entry) : Literal(entry.value, use));
   }
   return text;
 }
@@ -77,20 +91,21 @@ std::string BuildInsertSql(std::string_view table, const Dictionary& values) {
     }
     first = false;
     names += entry.key.ToString();
-    literals += Literal(entry.value, Use::NewValue);
+    literals += NewValueLiteral(table, entry);
   }
   return "INSERT " + std::string(table) + "(" + names + ") VALUES (" + literals + ")";
 }
 
 std::string BuildUpdateSql(std::string_view table, const Dictionary& values,
                            const Dictionary& keys) {
-  return "UPDATE " + std::string(table) + " SET " + AssignmentList(values, Use::NewValue, ",") +
-         " WHERE " + AssignmentList(keys, Use::UpdateKey, " AND ");
+  return "UPDATE " + std::string(table) + " SET " +
+         AssignmentList(table, values, Use::NewValue, ",") + " WHERE " +
+         AssignmentList(table, keys, Use::UpdateKey, " AND ");
 }
 
 std::string BuildDeleteSql(std::string_view table, const Dictionary& keys) {
   return "DELETE FROM " + std::string(table) + " WHERE " +
-         AssignmentList(keys, Use::DeleteKey, " AND ");
+         AssignmentList(table, keys, Use::DeleteKey, " AND ");
 }
 
 }  // namespace talvo

@@ -30,6 +30,13 @@ const std::string& SourceOf(const RecordsetColumn& column) {
   return column.hidden ? column.source : column.name;
 }
 
+// The value to send for a column: a NULL where the column refuses NULL
+// but has a default is stored as that default.
+Variant Stored(const std::string& table, const RecordsetColumn& column, const Variant& value) {
+  if (!value.IsNull()) return value;
+  return schema::StoredInsteadOfNull(table, column.name).value_or(value);
+}
+
 // The row as the database returned it, over the values it had.
 std::vector<Variant> ReadBack(const std::vector<RecordsetColumn>& columns,
                               std::vector<Variant> values, const ResultTable& returned) {
@@ -69,7 +76,7 @@ class RowWriter {
       if (columns_[c].name == identity_ && row.values[c].IsNull()) continue;
       names += (names.empty() ? "" : ",") + columns_[c].name;
       marks += marks.empty() ? "?" : ",?";
-      params.push_back(row.values[c]);
+      params.push_back(Stored(target_.table, columns_[c], row.values[c]));
       kinds.push_back(columns_[c].kind);
     }
     const std::string sql = names.empty()
@@ -86,7 +93,7 @@ class RowWriter {
     for (size_t c = 0; c < columns_.size(); ++c) {
       if (columns_[c].hidden || !row.changed[c]) continue;
       sets += (sets.empty() ? "" : ",") + columns_[c].name + "=?";
-      params.push_back(row.values[c]);
+      params.push_back(Stored(target_.table, columns_[c], row.values[c]));
       kinds.push_back(columns_[c].kind);
     }
     if (sets.empty()) return row.values;

@@ -2,6 +2,7 @@
 
 #include "foundation/errors/failure.h"
 #include "foundation/values/dictionary.h"
+#include "foundation/values/text_case.h"
 
 namespace talvo {
 #define TALVO_ENUMERATION(name) \
@@ -34,16 +35,16 @@ const std::vector<EnumerationDescription>& GeneralEnumerations() {
 Variant EnumerationCarrier::Invoke(std::string_view name, VariantList& args) {
   auto find = [&](std::string_view enumeration) -> const EnumerationDescription* {
     for (const auto& description : enumerations_) {
-      if (description.name == enumeration) return &description;
+      if (EqualsNoCase(description.name, enumeration)) return &description;
     }
     return nullptr;
   };
-  if (name == "Value" && args.size() == 2) {
+  if (EqualsNoCase(name, "Value") && args.size() == 2) {
     const EnumerationDescription* description = find(args[0].ToString());
     std::string member = args[1].ToString();
     if (description) {
       for (const auto& [member_name, value] : description->members) {
-        if (member_name == member) return Variant(value);
+        if (EqualsNoCase(member_name, member)) return Variant(value);
       }
     }
     Raise(err::kNoSuchMethod, "Unknown enumeration member " + args[0].ToString() + "." + member);

@@ -1,8 +1,10 @@
-// What the data layer asks about the tables: keys and identities.
+// What the data layer asks about the tables: keys, identities, defaults.
+#include <charconv>
 #include <map>
 
 #include "foundation/data_access/value_kind.h"
 #include "foundation/schema/schema.h"
+#include "foundation/values/text_case.h"
 
 namespace talvo::schema {
 namespace {
@@ -39,6 +41,21 @@ std::vector<std::string> KeyColumns(std::string_view table) {
 std::string IdentityColumn(std::string_view table) {
   const TableDef* found = FindTable(table);
   return found ? found->identity : std::string();
+}
+
+std::optional<Variant> StoredInsteadOfNull(std::string_view table, std::string_view column) {
+  const TableDef* found = FindTable(table);
+  if (!found) return std::nullopt;
+  for (const ColumnDef& definition : found->columns) {
+    if (!EqualsNoCase(definition.name, column)) continue;
+    if (!definition.not_null || !definition.default_value) return std::nullopt;
+    const std::string& text = *definition.default_value;
+    int32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return Variant(number);
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> TableNames() {

@@ -12,12 +12,14 @@
 // migrations.cpp.  Never change a released migration.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/data_access/connection.h"
 #include "foundation/schema/table_definition.h"
+#include "foundation/values/variant.h"
 
 namespace talvo::schema {
 
@@ -34,6 +36,11 @@ int LatestVersion();
 const TableDef* FindTable(std::string_view table);
 std::vector<std::string> KeyColumns(std::string_view table);
 std::string IdentityColumn(std::string_view table);
+// What a NULL written to `column` of `table` is stored as: the column's
+// default when the column refuses NULL and has a whole-number default (a
+// flag left blank by a caller is "not set", 0); nothing when NULL is
+// stored as NULL.
+std::optional<Variant> StoredInsteadOfNull(std::string_view table, std::string_view column);
 // Every table of the schema, parents before children.
 std::vector<std::string> TableNames();
 

@@ -21,9 +21,13 @@ namespace {
         std::string("Type mismatch: cannot convert ") + from.TypeName() + " to " + to);
 }
 
-[[noreturn]] void InvalidUseOfNull() { Raise(err::kInvalidUseOfNull, "Invalid use of Null"); }
+[[noreturn]] void InvalidUseOfNull() {
+  Raise(err::kInvalidUseOfNull, "Invalid use of Null");
+}
 
-[[noreturn]] void Overflow() { Raise(err::kOverflow, "Overflow"); }
+[[noreturn]] void Overflow() {
+  Raise(err::kOverflow, "Overflow");
+}
 
 std::string_view Trim(std::string_view text) {
   size_t start = text.find_first_not_of(" \t\r\n");
@@ -68,7 +72,8 @@ int64_t DoubleToIntegerChecked(double value, int64_t low, int64_t high) {
 // Shortest text that reads back as the same double ("0.1", "2.5", "1E+20").
 std::string DoubleToText(double value) {
   if (value == 0) return "0";
-  if (std::isinf(value) || std::isnan(value)) return value > 0 ? "inf" : (value < 0 ? "-inf" : "nan");
+  if (std::isinf(value) || std::isnan(value))
+    return value > 0 ? "inf" : (value < 0 ? "-inf" : "nan");
   char buf[64];
   // Automation shows up to 15 significant digits; we keep 17 where needed so
   // that the text reads back exactly.
@@ -95,18 +100,30 @@ bool TextEqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 const char* VarTypeName(VarType type) {
   switch (type) {
-    case VarType::Empty: return "Empty";
-    case VarType::Null: return "Null";
-    case VarType::Integer: return "Integer";
-    case VarType::Long: return "Long";
-    case VarType::Double: return "Double";
-    case VarType::Currency: return "Currency";
-    case VarType::Date: return "Date";
-    case VarType::String: return "String";
-    case VarType::Boolean: return "Boolean";
-    case VarType::Array: return "Array";
-    case VarType::Object: return "Object";
-    case VarType::Missing: return "Missing";
+    case VarType::Empty:
+      return "Empty";
+    case VarType::Null:
+      return "Null";
+    case VarType::Integer:
+      return "Integer";
+    case VarType::Long:
+      return "Long";
+    case VarType::Double:
+      return "Double";
+    case VarType::Currency:
+      return "Currency";
+    case VarType::Date:
+      return "Date";
+    case VarType::String:
+      return "String";
+    case VarType::Boolean:
+      return "Boolean";
+    case VarType::Array:
+      return "Array";
+    case VarType::Object:
+      return "Object";
+    case VarType::Missing:
+      return "Missing";
   }
   return "Unknown";
 }
@@ -153,18 +170,30 @@ Variant Variant::Missing() {
 
 VarType Variant::type() const {
   switch (value_.index()) {
-    case 0: return VarType::Empty;
-    case 1: return VarType::Null;
-    case 2: return VarType::Integer;
-    case 3: return VarType::Long;
-    case 4: return VarType::Double;
-    case 5: return VarType::Currency;
-    case 6: return VarType::Date;
-    case 7: return VarType::String;
-    case 8: return VarType::Boolean;
-    case 9: return VarType::Array;
-    case 10: return VarType::Object;
-    default: return VarType::Missing;
+    case 0:
+      return VarType::Empty;
+    case 1:
+      return VarType::Null;
+    case 2:
+      return VarType::Integer;
+    case 3:
+      return VarType::Long;
+    case 4:
+      return VarType::Double;
+    case 5:
+      return VarType::Currency;
+    case 6:
+      return VarType::Date;
+    case 7:
+      return VarType::String;
+    case 8:
+      return VarType::Boolean;
+    case 9:
+      return VarType::Array;
+    case 10:
+      return VarType::Object;
+    default:
+      return VarType::Missing;
   }
 }
 
@@ -184,20 +213,32 @@ bool Variant::IsNumeric() const {
 bool Variant::IsBlank() const {
   VarType t = type();
   if (t == VarType::Empty || t == VarType::Null) return true;
-  if (t == VarType::String) return Trim(std::get<std::string>(value_)).empty();
+  // Blank means spaces only, as the classic Trim removes them; a tab or a
+  // line break is content.
+  if (t == VarType::String) {
+    return std::get<std::string>(value_).find_first_not_of(' ') == std::string::npos;
+  }
   return false;
 }
 
 double Variant::ToDouble() const {
   switch (type()) {
-    case VarType::Empty: return 0.0;
-    case VarType::Null: InvalidUseOfNull();
-    case VarType::Integer: return std::get<int16_t>(value_);
-    case VarType::Long: return std::get<int32_t>(value_);
-    case VarType::Double: return std::get<double>(value_);
-    case VarType::Currency: return std::get<Currency>(value_).ToDouble();
-    case VarType::Date: return std::get<DateTime>(value_).serial;
-    case VarType::Boolean: return std::get<bool>(value_) ? -1.0 : 0.0;
+    case VarType::Empty:
+      return 0.0;
+    case VarType::Null:
+      InvalidUseOfNull();
+    case VarType::Integer:
+      return std::get<int16_t>(value_);
+    case VarType::Long:
+      return std::get<int32_t>(value_);
+    case VarType::Double:
+      return std::get<double>(value_);
+    case VarType::Currency:
+      return std::get<Currency>(value_).ToDouble();
+    case VarType::Date:
+      return std::get<DateTime>(value_).serial;
+    case VarType::Boolean:
+      return std::get<bool>(value_) ? -1.0 : 0.0;
     case VarType::String: {
       const std::string& text = std::get<std::string>(value_);
       if (auto number = ParseNumber(text)) return *number;
@@ -205,16 +246,21 @@ double Variant::ToDouble() const {
       if (TextEqualsIgnoreCase(Trim(text), "false")) return 0.0;
       TypeMismatch(*this, "Double");
     }
-    default: TypeMismatch(*this, "Double");
+    default:
+      TypeMismatch(*this, "Double");
   }
 }
 
 int32_t Variant::ToLong() const {
   switch (type()) {
-    case VarType::Long: return std::get<int32_t>(value_);
-    case VarType::Integer: return std::get<int16_t>(value_);
-    case VarType::Boolean: return std::get<bool>(value_) ? -1 : 0;
-    case VarType::Empty: return 0;
+    case VarType::Long:
+      return std::get<int32_t>(value_);
+    case VarType::Integer:
+      return std::get<int16_t>(value_);
+    case VarType::Boolean:
+      return std::get<bool>(value_) ? -1 : 0;
+    case VarType::Empty:
+      return 0;
     default:
       return static_cast<int32_t>(DoubleToIntegerChecked(
           ToDouble(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
@@ -230,7 +276,8 @@ int16_t Variant::ToInteger() const {
 
 Currency Variant::ToCurrency() const {
   if (type() == VarType::Currency) return std::get<Currency>(value_);
-  if (type() == VarType::Long) return Currency{int64_t{std::get<int32_t>(value_)} * Currency::kScale};
+  if (type() == VarType::Long)
+    return Currency{int64_t{std::get<int32_t>(value_)} * Currency::kScale};
   if (type() == VarType::String) {
     // Parse the decimal text directly so that "0.1" is exactly 0.1000.
     std::string_view text = Trim(std::get<std::string>(value_));
@@ -241,8 +288,10 @@ Currency Variant::ToCurrency() const {
 
 DateTime Variant::ToDate() const {
   switch (type()) {
-    case VarType::Date: return std::get<DateTime>(value_);
-    case VarType::Null: InvalidUseOfNull();
+    case VarType::Date:
+      return std::get<DateTime>(value_);
+    case VarType::Null:
+      InvalidUseOfNull();
     case VarType::String: {
       const std::string& text = std::get<std::string>(value_);
       if (auto date = DateTime::Parse(text)) return *date;
@@ -254,31 +303,46 @@ DateTime Variant::ToDate() const {
     case VarType::Long:
     case VarType::Double:
     case VarType::Currency:
-    case VarType::Boolean: return DateTime{ToDouble()};
-    default: TypeMismatch(*this, "Date");
+    case VarType::Boolean:
+      return DateTime{ToDouble()};
+    default:
+      TypeMismatch(*this, "Date");
   }
 }
 
 std::string Variant::ToString() const {
   switch (type()) {
-    case VarType::Empty: return std::string();
-    case VarType::Null: InvalidUseOfNull();
-    case VarType::Integer: return std::to_string(std::get<int16_t>(value_));
-    case VarType::Long: return std::to_string(std::get<int32_t>(value_));
-    case VarType::Double: return DoubleToText(std::get<double>(value_));
-    case VarType::Currency: return std::get<Currency>(value_).ToString();
-    case VarType::Date: return std::get<DateTime>(value_).ToIso();
-    case VarType::String: return std::get<std::string>(value_);
-    case VarType::Boolean: return std::get<bool>(value_) ? "True" : "False";
-    default: TypeMismatch(*this, "String");
+    case VarType::Empty:
+      return std::string();
+    case VarType::Null:
+      InvalidUseOfNull();
+    case VarType::Integer:
+      return std::to_string(std::get<int16_t>(value_));
+    case VarType::Long:
+      return std::to_string(std::get<int32_t>(value_));
+    case VarType::Double:
+      return DoubleToText(std::get<double>(value_));
+    case VarType::Currency:
+      return std::get<Currency>(value_).ToString();
+    case VarType::Date:
+      return std::get<DateTime>(value_).ToIso();
+    case VarType::String:
+      return std::get<std::string>(value_);
+    case VarType::Boolean:
+      return std::get<bool>(value_) ? "True" : "False";
+    default:
+      TypeMismatch(*this, "String");
   }
 }
 
 bool Variant::ToBool() const {
   switch (type()) {
-    case VarType::Boolean: return std::get<bool>(value_);
-    case VarType::Empty: return false;
-    case VarType::Null: InvalidUseOfNull();
+    case VarType::Boolean:
+      return std::get<bool>(value_);
+    case VarType::Empty:
+      return false;
+    case VarType::Null:
+      InvalidUseOfNull();
     case VarType::String: {
       std::string_view text = Trim(std::get<std::string>(value_));
       if (TextEqualsIgnoreCase(text, "true")) return true;
@@ -290,8 +354,10 @@ bool Variant::ToBool() const {
     case VarType::Long:
     case VarType::Double:
     case VarType::Currency:
-    case VarType::Date: return ToDouble() != 0;
-    default: TypeMismatch(*this, "Boolean");
+    case VarType::Date:
+      return ToDouble() != 0;
+    default:
+      TypeMismatch(*this, "Boolean");
   }
 }
 
