@@ -166,6 +166,8 @@ class LineChange {
       if (field == "LINEAMOUNT") continue;
       if (tiers_.count(field) == 0) row_.SetField(field, values_.Item(Variant(field)));
     }
+    // A price or discount taken from the tiers is stored with the amount it
+    // produced, so the line never shows one price and the amount of another.
     for (const auto& [column, value] : tiers_) row_.SetField(column, value);
   }
 
@@ -179,7 +181,9 @@ class LineChange {
     return values_.Item(Variant(column));
   }
   // An amount input: the tier's or the caller's value (a blank one fails
-  // the conversion), else the row's stored one.
+  // the conversion), else the row's stored one.  Reading a value the caller
+  // left out as 0 would price a line whose price alone changed at a
+  // quantity of 0.
   double Amount(const char* column) const {
     if (Given(column)) return Input(column).ToDouble();
     return StoredNumber(row_.Field(column));
