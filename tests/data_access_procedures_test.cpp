@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "foundation/components/object_context.h"
+#include "foundation/data_access/column_names.h"
 #include "foundation/data_access/dialect.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
@@ -215,6 +216,31 @@ TEST_F(DataAccessProcedures, EmptyDictionariesAreRefusedNotRunOnEveryRow) {
     const Failure failure = CaughtFailure(call);
     EXPECT_EQ(failure.number(), db::kDatabaseStatementError) << source;
     EXPECT_NE(failure.description().find("METHOD: " + source), std::string::npos) << source;
+  }
+  EXPECT_EQ(CountRows("CONTRACTLINE", "UNIT = 'kg'"), 1);
+}
+
+// Keys of the dictionaries and names of the column arrays enter the SQL
+// text; anything but a column name is refused before a statement runs.
+TEST_F(DataAccessProcedures, NamesThatAreNoColumnsAreRefused) {
+  AddLine(7, 3);
+  db::ConnectionPtr connection = Connect();
+  const auto keys = Dict({{"CONTRACTHEADERID", Variant(int32_t{7})}});
+  const auto sneaky = Dict({{"UNIT='x' WHERE 1=1; --", Variant("y")}});
+  const std::vector<std::function<void()>> calls{
+      [&] { InsertTable("CONTRACTLINE", *sneaky, connection); },
+      [&] { UpdateTable("CONTRACTLINE", *sneaky, *keys, connection); },
+      [&] {
+        UpdateTable("CONTRACTLINE", *Dict({{"UNIT", Variant("y")}}), *sneaky, connection);
+      },
+      [&] { DeleteTable("CONTRACTLINE", *sneaky, connection); },
+      [&] {
+        CheckIfExistsInTable("CONTRACTLINE", SafeArray::FromList({Variant("1=1 OR UNIT")}),
+                             SafeArray::FromList({Variant("kg")}),
+                             SafeArray::FromList({Variant(true)}), connection);
+      }};
+  for (const auto& call : calls) {
+    EXPECT_EQ(CaughtFailure(call).number(), db::kUnsafeSqlArgument);
   }
   EXPECT_EQ(CountRows("CONTRACTLINE", "UNIT = 'kg'"), 1);
 }

@@ -1,5 +1,8 @@
 // The SQL texts of the shared data-access procedures (see
-// lib_data_access.h for the literal of each value kind).
+// lib_data_access.h for the literal of each value kind).  Column names come
+// from callers' dictionaries and arrays: only plain column names may enter
+// the text.
+#include "foundation/data_access/column_names.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/schema/schema.h"
@@ -53,7 +56,7 @@ std::string AssignmentList(std::string_view table, const Dictionary& entries, Us
   for (const Dictionary::Entry& entry : entries.entries()) {
     if (!first) text += separator;
     first = false;
-    text += entry.key.ToString() + "=" +
+    text += db::CheckedColumnName(entry.key) + "=" +
             (use == Use::NewValue ? NewValueLiteral(table, entry) : Literal(entry.value, use));
   }
   return text;
@@ -64,11 +67,11 @@ std::string AssignmentList(std::string_view table, const Dictionary& entries, Us
 std::string BuildCheckIfExistsSql(std::string_view table, const SafeArray& columns,
                                   const SafeArray& values, const SafeArray& text_flags) {
   if (columns.Length() == 0) return std::string();
-  std::string sql = "SELECT TOP 1 " + columns.At(columns.LBound()).ToString() + " FROM " +
-                    std::string(table) + " WHERE";
+  std::string sql = "SELECT TOP 1 " + db::CheckedColumnName(columns.At(columns.LBound())) +
+                    " FROM " + std::string(table) + " WHERE";
   for (int32_t i = columns.LBound(); i <= columns.UBound(); ++i) {
     sql += i == columns.LBound() ? " " : " AND ";
-    sql += columns.At(i).ToString();
+    sql += db::CheckedColumnName(columns.At(i));
     const Variant& value = values.At(i);
     if (value.IsNull()) {
       sql += " IS NULL";
@@ -90,7 +93,7 @@ std::string BuildInsertSql(std::string_view table, const Dictionary& values) {
       literals += ",";
     }
     first = false;
-    names += entry.key.ToString();
+    names += db::CheckedColumnName(entry.key);
     literals += NewValueLiteral(table, entry);
   }
   return "INSERT " + std::string(table) + "(" + names + ") VALUES (" + literals + ")";
