@@ -55,7 +55,8 @@ Json ParseDocument(std::string_view text) {
                        [&checks](int depth, Json::parse_event_t event, Json& parsed) {
                          return checks(depth, event, parsed);
                        });
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {
+    // Syntax errors and numbers out of range ("1e400") alike.
     std::string message = error.what();
     // Drop the library's "[json.exception.parse_error.101] " prefix.
     size_t end = message.find("] ");

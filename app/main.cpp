@@ -1,6 +1,7 @@
 // talvo: the command-line program of Talvo Contracts.  Results go to
 // standard output, progress and failures to standard error.
 #include <CLI/CLI.hpp>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,19 @@ std::vector<std::string> ProtectJsonArrays(int argc, char** argv) {
     if (!args[i].empty() && args[i].front() == '[') args[i].insert(0, " ");
   }
   return args;
+}
+
+// The first argument that is neither an option nor an option's value:
+// what the user meant as the command when none was recognised.
+std::string FirstWord(const CLI::App& app, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind('-', 0) != 0) return arg;
+    if (arg.find('=') != std::string::npos) continue;
+    const CLI::Option* option = app.get_option_no_throw(arg);
+    if (option != nullptr && option->get_type_size() > 0) ++i;  // its value
+  }
+  return {};
 }
 
 }  // namespace
@@ -48,6 +62,13 @@ int main(int argc, char** argv) {
     for (std::string& arg : args) pointers.push_back(arg.data());
     app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& error) {
+    if (app.get_subcommands().empty()) {
+      if (const std::string word = FirstWord(app, argc, argv); !word.empty()) {
+        std::cerr << "talvo: unknown command '" << word
+                  << "' (commands: init, call, serve, components; see talvo --help)\n";
+        return kExitUsage;
+      }
+    }
     int code = app.exit(error);  // prints help, or the mistake and a hint
     return code == 0 ? kExitOk : kExitUsage;
   }

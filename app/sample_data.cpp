@@ -5,12 +5,15 @@
 #include <sstream>
 
 #include "foundation/components/component_host.h"
+#include "foundation/data_access/lib_data_access.h"
 #include "foundation/enums/enums.h"
 #include "foundation/values/dictionary.h"
 #include "foundation/values/safe_array.h"
 
 namespace talvo::app {
 namespace {
+
+constexpr const char* kSampleTitle = "Fasteners";
 
 DictionaryPtr Fields(std::initializer_list<std::pair<const char*, Variant>> entries) {
   auto fields = Dictionary::Create();
@@ -41,13 +44,21 @@ void AddMasterData() {
 
 std::string AddSampleContracts() {
   TransactionScope scope;
+  // Running init again keeps the walk-through's numbers: the sample goes in
+  // once.
+  if (CheckIfExistsInTable("CONTRACTHEADER",
+                           SafeArray::FromList({Variant("TITLE"), Variant("BUSINESSPARTNERID")}),
+                           SafeArray::FromList({Variant(kSampleTitle), Variant(int32_t{7})}),
+                           SafeArray::FromList({Variant(true), Variant(false)}))) {
+    return "the sample contract is already there; nothing added";
+  }
   AddMasterData();
   const DateTime today = Clock::Today();
   const DateTime next_year = DateTime::FromSerial(today.serial + 365);
 
   ObjectPtr header = GetComponent("TalvoContractMTS.Contract");
   int32_t header_id = CallByName(header, "CreateContractHeader",
-                                 {Variant(Fields({{"TITLE", Variant("Fasteners")},
+                                 {Variant(Fields({{"TITLE", Variant(kSampleTitle)},
                                                   {"BUSINESSPARTNERID", Variant(int32_t{7})},
                                                   {"BUYERID", Variant("buyer1")},
                                                   {"CURRENCYCODE", Variant("EUR")},

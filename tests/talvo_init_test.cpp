@@ -118,6 +118,14 @@ TEST_F(TalvoInit, SampleDataIsAnActiveContractThePriceLookupFinds) {
                         R"(["PRODID","LINESTATUS"])"});
   ASSERT_EQ(lines.exit_code, 0) << lines.err;
   EXPECT_EQ(json::ParseDocument(lines.out)["result"]["$dict"].size(), 3u) << lines.out;
+
+  // Again: the sample goes in once, so the walk-through's numbers hold.
+  Finished again = Run({"--today", "2026-12-11", "init", "--sample-data"});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_NE(again.err.find("already there"), std::string::npos) << again.err;
+  Finished second = Run({"call", "TalvoContract.Contract", "GetContractHeaderDetails", "2"});
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(json::ParseDocument(second.out)["result"], json::Json::object()) << second.out;
 }
 
 TEST_F(TalvoInit, CreatesAndThenKeepsTheTablesOnTheTestEngine) {

@@ -146,6 +146,9 @@ struct BadRequest {
 const BadRequest kBadRequests[] = {
     {"malformed_json", "/call", "{\"progid\":", 400, 5, "malformed JSON"},
     {"not_an_object", "/call", "[1]", 400, 5, "expected an object"},
+    {"number_out_of_range", "/call",
+     R"({"progid":"TalvoUtility.String","method":"Add","args":[1e400]})", 400, 5,
+     "number overflow"},
     {"missing_method", "/call", R"({"progid":"TalvoUtility.String"})", 400, 5,
      "\"method\" is missing"},
     {"unknown_member", "/call", R"({"progid":"TalvoUtility.String","method":"Value","x":1})", 400,
