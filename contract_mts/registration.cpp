@@ -10,9 +10,9 @@ namespace talvo::contract_mts {
 void RegisterComponents() {
   RegisterLibEnum("TalvoContractMTS");
   ComponentRegistry::Instance().Register<Contract>("TalvoContractMTS.Contract",
-                                                  TransactionAttribute::Requires);
+                                                   TransactionAttribute::Requires);
   ComponentRegistry::Instance().Register<ContractLine>("TalvoContractMTS.ContractLine",
-                                                      TransactionAttribute::Requires);
+                                                       TransactionAttribute::Requires);
 }
 
 }  // namespace talvo::contract_mts

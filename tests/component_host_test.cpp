@@ -3,8 +3,8 @@
 #include "app/all_components.h"
 #include "foundation/components/component_host.h"
 #include "foundation/errors/failure.h"
-#include "tests/scratch_folder.h"
 #include "foundation/framework/configuration.h"
+#include "tests/scratch_folder.h"
 
 namespace talvo {
 namespace {

@@ -28,7 +28,8 @@ class DeletingComponent : public Component {
     });
   }
   void FailWithEmptySource() {
-    Guard("TalvoContract.Contract.Method", [] { Raise(err::kUserErrorBase + 1127, "Business rule"); });
+    Guard("TalvoContract.Contract.Method",
+          [] { Raise(err::kUserErrorBase + 1127, "Business rule"); });
   }
   void FailWithStandardException() {
     Guard("TalvoContract.Contract.Other", [] { throw std::runtime_error("driver said no"); });
@@ -38,9 +39,7 @@ class DeletingComponent : public Component {
 // A log that cannot write: logging must never mask the failure.
 class BrokenLog : public Component {
  public:
-  Variant Invoke(std::string_view, VariantList&) override {
-    throw std::runtime_error("disk full");
-  }
+  Variant Invoke(std::string_view, VariantList&) override { throw std::runtime_error("disk full"); }
 };
 
 class ErrorHandlerTest : public ::testing::Test {
@@ -92,9 +91,11 @@ TEST_F(ErrorHandlerTest, TwoLevelNestingKeepsNumberAndSourceAndLogsTwice) {
     FAIL() << "must fail";
   } catch (const Failure& failure) {
     const std::string inner =
-        "\r\nERROR 0x80040E14\r\n METHOD: Lib_DataAccess.GetTalvoConnection\r\n DESC: Login failed.\r\n";
-    const std::string outer = "\r\nERROR 0x80040E14\r\n METHOD: TalvoContractMTS.Contract.DeleteHeader\r\n DESC: " +
-                              inner + ".\r\n";
+        "\r\nERROR 0x80040E14\r\n METHOD: Lib_DataAccess.GetTalvoConnection\r\n DESC: Login "
+        "failed.\r\n";
+    const std::string outer =
+        "\r\nERROR 0x80040E14\r\n METHOD: TalvoContractMTS.Contract.DeleteHeader\r\n DESC: " +
+        inner + ".\r\n";
     EXPECT_EQ(failure.number(), kProviderError);
     EXPECT_EQ(failure.source(), "Microsoft OLE DB Provider");
     EXPECT_EQ(failure.description(), outer);
@@ -105,7 +106,8 @@ TEST_F(ErrorHandlerTest, TwoLevelNestingKeepsNumberAndSourceAndLogsTwice) {
   // The logged text holds the layout twice: the record's description inside
   // a layout for the same operation.
   EXPECT_NE(entries[1]["message"].get<std::string>().find(
-                "METHOD: TalvoContractMTS.Contract.DeleteHeader\r\n DESC: \r\nERROR 0x80040E14\r\n METHOD: "
+                "METHOD: TalvoContractMTS.Contract.DeleteHeader\r\n DESC: \r\nERROR 0x80040E14\r\n "
+                "METHOD: "
                 "TalvoContractMTS.Contract.DeleteHeader"),
             std::string::npos);
 }
@@ -127,7 +129,8 @@ TEST_F(ErrorHandlerTest, EmptySourceBecomesApplicationAndForeignExceptionsGetANu
 }
 
 TEST_F(ErrorHandlerTest, LoggingNeverMasksTheFailure) {
-  ComponentRegistry::Instance().Register<BrokenLog>("Merex.Log", TransactionAttribute::NotTransactional);
+  ComponentRegistry::Instance().Register<BrokenLog>("Merex.Log",
+                                                    TransactionAttribute::NotTransactional);
   DeletingComponent component;
   try {
     component.DeleteHeader();
@@ -152,7 +155,8 @@ TEST_F(ErrorHandlerTest, GetComponentFailureTexts) {
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), err::kCannotCreateObject);
     EXPECT_NE(failure.description().find(" METHOD: Lib_General.GetComponent"), std::string::npos);
-    EXPECT_NE(failure.description().find(" INFO: CreateObject(No.Such) failed.\r\n"), std::string::npos);
+    EXPECT_NE(failure.description().find(" INFO: CreateObject(No.Such) failed.\r\n"),
+              std::string::npos);
   }
   Creator creator;
   try {

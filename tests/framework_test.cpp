@@ -50,7 +50,8 @@ class FrameworkTest : public ::testing::Test {
 
   std::string LedraOf(const char* application) {
     ObjectPtr configuration = GetComponent("Merex.Configuration");
-    if (application) CallByName(configuration, "SetApplication", {Variant(application), Variant(int32_t{0})});
+    if (application)
+      CallByName(configuration, "SetApplication", {Variant(application), Variant(int32_t{0})});
     return CallByName(configuration, "GetConnectionString", {Variant("Ledra")}).ToString();
   }
 
@@ -80,9 +81,11 @@ TEST_F(FrameworkTest, ConfigurationReadsApplicationsConnectionsAndSections) {
                        {Variant("CONNECTIONS"), Variant("LedraConnection_CommandTimeout")})
                 .ToLong(),
             45);
-  EXPECT_EQ(CallByName(configuration, "GetValue", {Variant("GENERAL"), Variant("Shared")}).ToString(),
-            "top");
-  EXPECT_TRUE(CallByName(configuration, "GetValue", {Variant("GENERAL"), Variant("None")}).IsEmpty());
+  EXPECT_EQ(
+      CallByName(configuration, "GetValue", {Variant("GENERAL"), Variant("Shared")}).ToString(),
+      "top");
+  EXPECT_TRUE(
+      CallByName(configuration, "GetValue", {Variant("GENERAL"), Variant("None")}).IsEmpty());
   EXPECT_EQ(CallByName(configuration, "GetInstallDir").ToString(), folder_.path().string());
 }
 
@@ -125,7 +128,8 @@ TEST_F(FrameworkTest, UnknownConnectionFails) {
 TEST_F(FrameworkTest, LogWritesOneStructuredEntryPerCall) {
   Clock::Set(DateTime::FromParts(2026, 12, 11, 8, 0, 0));
   ObjectPtr log = GetComponent("Merex.Log");
-  CallByName(log, "WriteEntry", {Variant("Src"), Variant("line one\r\nline two"), Variant(int32_t{0}), Variant()});
+  CallByName(log, "WriteEntry",
+             {Variant("Src"), Variant("line one\r\nline two"), Variant(int32_t{0}), Variant()});
   Clock::Set(std::nullopt);
   auto entries = LogEntries();
   ASSERT_EQ(entries.size(), 1u);
@@ -155,8 +159,9 @@ TEST_F(FrameworkTest, UserObjectBindNameWithoutLdapRootHasNoComma) {
 </siteConfiguration>)");
   ObjectPtr user = CreateDirect("MerexMembership.User");
   CallByName(user, "setServerInfo", {Variant(folder_.File("sites/main/siteConfiguration.xml"))});
-  EXPECT_THROW(CallByName(user, "BindAs", {Variant("jdoe"), Variant("cn=script,"), Variant("s3cret")}),
-               Failure);
+  EXPECT_THROW(
+      CallByName(user, "BindAs", {Variant("jdoe"), Variant("cn=script,"), Variant("s3cret")}),
+      Failure);
   EXPECT_NE(GetUserObject("jdoe"), nullptr);
 }
 
@@ -166,10 +171,12 @@ TEST_F(FrameworkTest, UserObjectFailsWhenTheSiteCannotBeRead) {
     GetUserObject("jdoe");
     FAIL() << "an unreadable site must fail";
   } catch (const Failure& failure) {
-    EXPECT_NE(failure.description().find(" METHOD: TalvoUtilities.GetUserObject"), std::string::npos);
-    EXPECT_NE(failure.description().find(
-                  " INFO: User Object could not be loaded for user : jdoe. Check if this user exists!!."),
+    EXPECT_NE(failure.description().find(" METHOD: TalvoUtilities.GetUserObject"),
               std::string::npos);
+    EXPECT_NE(
+        failure.description().find(
+            " INFO: User Object could not be loaded for user : jdoe. Check if this user exists!!."),
+        std::string::npos);
   }
 }
 

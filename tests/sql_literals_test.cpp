@@ -181,8 +181,9 @@ TEST(SqlLiteralComponent, RendersByName) {
   EXPECT_EQ(CallByName(renderer, "SqlText", {Variant("a")}).ToString(), "'a'");
   EXPECT_EQ(CallByName(renderer, "SqlLong", {Variant(int32_t{-7})}).ToString(), "-7");
   EXPECT_EQ(CallByName(renderer, "SqlDouble", {Variant(2.5)}).ToString(), "2.5");
-  EXPECT_EQ(CallByName(renderer, "SqlDate", {Variant(DateTime::FromParts(2026, 12, 11))}).ToString(),
-            "TALVO_DATE('2026-12-11 00:00:00')");
+  EXPECT_EQ(
+      CallByName(renderer, "SqlDate", {Variant(DateTime::FromParts(2026, 12, 11))}).ToString(),
+      "TALVO_DATE('2026-12-11 00:00:00')");
 }
 
 }  // namespace

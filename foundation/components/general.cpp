@@ -44,18 +44,25 @@ ObjectPtr GetUserObject(const std::string& user_id) {
 
 std::string GetFileStorageString(int32_t file_storage) {
   switch (file_storage) {
-    case 0: return "APPLICATION";
-    case 1: return "USERDATA";
-    default: return std::string();
+    case 0:
+      return "APPLICATION";
+    case 1:
+      return "USERDATA";
+    default:
+      return std::string();
   }
 }
 
 std::string GetObjectTypeString(int32_t document_type) {
   switch (document_type) {
-    case 1: return "RFQ";
-    case 2: return "Quotation";
-    case 6: return "Contract";
-    default: return std::string();
+    case 1:
+      return "RFQ";
+    case 2:
+      return "Quotation";
+    case 6:
+      return "Contract";
+    default:
+      return std::string();
   }
 }
 

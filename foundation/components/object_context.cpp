@@ -10,24 +10,29 @@ thread_local ObjectContext* current_context = nullptr;
 
 const char* TransactionAttributeName(TransactionAttribute attribute) {
   switch (attribute) {
-    case TransactionAttribute::Requires: return "requires";
-    case TransactionAttribute::Supports: return "supports";
-    case TransactionAttribute::NotSupported: return "not supported";
-    case TransactionAttribute::NotTransactional: return "not transactional";
+    case TransactionAttribute::Requires:
+      return "requires";
+    case TransactionAttribute::Supports:
+      return "supports";
+    case TransactionAttribute::NotSupported:
+      return "not supported";
+    case TransactionAttribute::NotTransactional:
+      return "not transactional";
   }
   return "?";
 }
 
-ObjectContext* CurrentContext() { return current_context; }
+ObjectContext* CurrentContext() {
+  return current_context;
+}
 
 std::shared_ptr<ObjectContext> ObjectContext::ForNewObject(TransactionAttribute attribute,
                                                            const ObjectContext* creator) {
   auto context = std::make_shared<ObjectContext>();
   context->attribute_ = attribute;
   std::shared_ptr<Transaction> creator_transaction =
-      creator && creator->transaction_ && !creator->transaction_->ended()
-          ? creator->transaction_
-          : nullptr;
+      creator && creator->transaction_ && !creator->transaction_->ended() ? creator->transaction_
+                                                                          : nullptr;
   switch (attribute) {
     case TransactionAttribute::Requires:
       context->transaction_ = creator_transaction;

@@ -42,23 +42,33 @@ ErrorRecord CurrentFailure() {
 
 }  // namespace
 
-std::string GetApplicationIdentifier() { return "Talvo Contracts"; }
-std::string GetNordeAppIdentifier() { return "Norde Suite"; }
-int32_t GetErrorBaseNumber() { return static_cast<int32_t>(0x80040400u); }
+std::string GetApplicationIdentifier() {
+  return "Talvo Contracts";
+}
+std::string GetNordeAppIdentifier() {
+  return "Norde Suite";
+}
+int32_t GetErrorBaseNumber() {
+  return static_cast<int32_t>(0x80040400u);
+}
 
 std::string DisplayText(const Variant& value) {
   switch (value.type()) {
-    case VarType::Null: return "Null";
-    case VarType::Missing: return "";
-    case VarType::Array: return "(Array)";
-    case VarType::Object: return value.AsObject() ? "(" + value.AsObject()->ClassName() + ")"
-                                                  : "Nothing";
-    default: return value.ToString();
+    case VarType::Null:
+      return "Null";
+    case VarType::Missing:
+      return "";
+    case VarType::Array:
+      return "(Array)";
+    case VarType::Object:
+      return value.AsObject() ? "(" + value.AsObject()->ClassName() + ")" : "Nothing";
+    default:
+      return value.ToString();
   }
 }
 
-std::string FormatErrorText(std::string_view description, int32_t number,
-                            std::string_view source, const Variant& info) {
+std::string FormatErrorText(std::string_view description, int32_t number, std::string_view source,
+                            const Variant& info) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%X", static_cast<uint32_t>(number));
   std::string text;

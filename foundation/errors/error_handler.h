@@ -35,8 +35,8 @@ ErrorRecord CaptureError(std::string_view source, const Variant& info = Variant:
 
 // "\r\nERROR 0x<hex>\r\n METHOD: <source>\r\n DESC: <description>.\r\n" and,
 // when `info` is not Missing, " INFO: <info>.\r\n".
-std::string FormatErrorText(std::string_view description, int32_t number,
-                            std::string_view source, const Variant& info = Variant::Missing());
+std::string FormatErrorText(std::string_view description, int32_t number, std::string_view source,
+                            const Variant& info = Variant::Missing());
 
 // Writes one entry through Merex.Log.  Callers ignore its failures.
 void LogError(const ErrorRecord& record, std::string_view source,
@@ -52,7 +52,9 @@ std::string DisplayText(const Variant& value);
 
 // True while a failure is being handled on this thread (inside a catch
 // handler, or in code called from one).
-inline bool HandlingFailure() { return std::current_exception() != nullptr; }
+inline bool HandlingFailure() {
+  return std::current_exception() != nullptr;
+}
 
 // The guard of the shared procedures: entered normally, a failure of `body`
 // is reported through RaiseError with `source`; entered while a failure is

@@ -38,8 +38,8 @@ constexpr int32_t kUserErrorBase = static_cast<int32_t>(0x80040000u);
 
 class Failure : public std::exception {
  public:
-  Failure(int32_t number, std::string source, std::string description,
-          std::string help_file = {}, int32_t help_context = 0)
+  Failure(int32_t number, std::string source, std::string description, std::string help_file = {},
+          int32_t help_context = 0)
       : number_(number == 0 ? err::kGenericFailure : number),
         source_(std::move(source)),
         description_(std::move(description)),

@@ -74,11 +74,13 @@ std::string ResolveConnection(const std::string& text, const std::string& folder
 // created per call, the file is read once.
 std::shared_ptr<const SiteConfiguration> CachedLoad(const std::string& path) {
   static std::mutex mutex;
-  static std::map<std::string, std::pair<fs::file_time_type, std::shared_ptr<const SiteConfiguration>>>
+  static std::map<std::string,
+                  std::pair<fs::file_time_type, std::shared_ptr<const SiteConfiguration>>>
       cache;
   std::error_code ec;
   fs::file_time_type stamp = fs::last_write_time(path, ec);
-  if (ec) ConfigurationFailure("The configuration file '" + path + "' does not exist or cannot be read");
+  if (ec)
+    ConfigurationFailure("The configuration file '" + path + "' does not exist or cannot be read");
   std::lock_guard<std::mutex> lock(mutex);
   auto found = cache.find(path);
   if (found != cache.end() && found->second.first == stamp) return found->second.second;
@@ -126,7 +128,8 @@ std::shared_ptr<const SiteConfiguration> SiteConfiguration::Load(const std::stri
   pugi::xml_parse_result parsed = document.load_file(path.c_str());
   if (!parsed) {
     if (parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error) {
-      ConfigurationFailure("The configuration file '" + path + "' does not exist or cannot be read");
+      ConfigurationFailure("The configuration file '" + path +
+                           "' does not exist or cannot be read");
     }
     ConfigurationFailure("The configuration file '" + path + "' is malformed: " +
                          parsed.description() + " at offset " + std::to_string(parsed.offset));
@@ -153,9 +156,9 @@ std::shared_ptr<const SiteConfiguration> SiteConfiguration::Load(const std::stri
     ReadConnections(node, site->folder, application.connections);
     ReadSections(node, application.sections);
     for (pugi::xml_node entry : node.children("site")) {
-      application.sites.emplace_back(entry.attribute("id").as_string(),
-                                     ResolvePath(entry.attribute("configDir").as_string(),
-                                                 site->folder));
+      application.sites.emplace_back(
+          entry.attribute("id").as_string(),
+          ResolvePath(entry.attribute("configDir").as_string(), site->folder));
     }
   }
   return site;
@@ -183,7 +186,8 @@ bool Configuration::HasApplication(const std::string& key) const {
 
 void Configuration::SetApplication(const std::string& key, int32_t) {
   if (!HasApplication(key)) {
-    ConfigurationFailure("The application '" + key + "' is not configured in '" + site_->path + "'");
+    ConfigurationFailure("The application '" + key + "' is not configured in '" + site_->path +
+                         "'");
   }
   application_ = key;
 }
@@ -200,8 +204,8 @@ std::string Configuration::GetConnectionString(const std::string& name) const {
 }
 
 Variant Configuration::GetValue(const std::string& section, const std::string& key) const {
-  auto lookup = [&](const std::map<std::string, SiteConfiguration::Section>& sections)
-      -> const std::string* {
+  auto lookup =
+      [&](const std::map<std::string, SiteConfiguration::Section>& sections) -> const std::string* {
     auto found_section = sections.find(section);
     if (found_section == sections.end()) return nullptr;
     auto found = found_section->second.find(key);
@@ -231,8 +235,12 @@ void Configuration::LoadSiteFile(const std::string& path) {
   site_files_.push_back(CachedLoad(NativePath(path)));
 }
 
-std::string Configuration::GetInstallDir() const { return site_->install_dir; }
-std::string Configuration::LogFile() const { return site_->log_file; }
+std::string Configuration::GetInstallDir() const {
+  return site_->install_dir;
+}
+std::string Configuration::LogFile() const {
+  return site_->log_file;
+}
 
 const MethodTable& Configuration::Methods() const {
   static const MethodTable table = [] {

@@ -1,11 +1,11 @@
 #include "foundation/framework/log.h"
 
-#include <map>
-#include <mutex>
-#include <nlohmann/json.hpp>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "foundation/framework/configuration.h"
 
@@ -51,7 +51,8 @@ void Log::WriteEntry(const std::string& source, const std::string& message, cons
   entry["source"] = source;
   entry["number"] = number.IsNumber() ? number.ToLong() : 0;
   entry["message"] = message;
-  LoggerFor(LogTarget())->info(entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  LoggerFor(LogTarget())
+      ->info(entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 const MethodTable& Log::Methods() const {

@@ -42,9 +42,11 @@ void MembershipUser::BindAs(const std::string& user_id, const std::string& bind_
   std::string ldap_root = MembershipValue(root, "LDAPRoot");
   if (!ldap_root.empty()) expected_bind += "," + ldap_root;
   if (bind_name != expected_bind || code != MembershipValue(root, "MemScriptCode")) {
-    throw Failure(kBindFailed, "MerexMembership.User", "Invalid credentials for the directory bind");
+    throw Failure(kBindFailed, "MerexMembership.User",
+                  "Invalid credentials for the directory bind");
   }
-  pugi::xml_node user = root.child("directory").find_child_by_attribute("user", "id", user_id.c_str());
+  pugi::xml_node user =
+      root.child("directory").find_child_by_attribute("user", "id", user_id.c_str());
   if (!user) {
     throw Failure(kBindFailed, "MerexMembership.User",
                   "The user '" + user_id + "' does not exist in the directory");
@@ -76,9 +78,12 @@ bool MembershipUser::IsUserType(int32_t type) const {
 Variant MembershipUser::Property(const std::string& name) const {
   RequireBound(name);
   static const std::map<std::string, std::pair<std::string, bool>> kProperties = {
-      {"MailAddress", {"mail", false}},        {"LocaleID", {"localeId", true}},
-      {"LocaleNumber", {"localeNumber", true}}, {"GivenName", {"givenName", false}},
-      {"FamilyName", {"familyName", false}},    {"EmployeeNumber", {"employeeNumber", false}},
+      {"MailAddress", {"mail", false}},
+      {"LocaleID", {"localeId", true}},
+      {"LocaleNumber", {"localeNumber", true}},
+      {"GivenName", {"givenName", false}},
+      {"FamilyName", {"familyName", false}},
+      {"EmployeeNumber", {"employeeNumber", false}},
       {"UserID", {"id", false}}};
   const auto& [attribute, numeric] = kProperties.at(name);
   auto found = attributes_.find(attribute);
@@ -103,10 +108,10 @@ const MethodTable& MembershipUser::Methods() const {
     });
     for (const char* name : {"MailAddress", "LocaleID", "LocaleNumber", "GivenName", "FamilyName",
                              "EmployeeNumber", "UserID"}) {
-      t.Add<MembershipUser>(name, 0, 0, [name = std::string(name)](MembershipUser& self,
-                                                                   VariantList&) {
-        return self.Property(name);
-      });
+      t.Add<MembershipUser>(name, 0, 0,
+                            [name = std::string(name)](MembershipUser& self, VariantList&) {
+                              return self.Property(name);
+                            });
     }
     return t;
   }();

@@ -77,7 +77,9 @@ DateTime::Parts DateTime::ToParts() const {
   return p;
 }
 
-DateTime DateTime::DateOnly() const { return DateTime{std::trunc(serial)}; }
+DateTime DateTime::DateOnly() const {
+  return DateTime{std::trunc(serial)};
+}
 
 bool DateTime::HasTime() const {
   Parts p = ToParts();
@@ -90,8 +92,8 @@ std::string DateTime::ToIso() const {
   if (p.hour == 0 && p.minute == 0 && p.second == 0) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
   } else {
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
-                  p.hour, p.minute, p.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second);
   }
   return buf;
 }
@@ -138,8 +140,8 @@ DateTime Clock::Now() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return DateTime::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                             local.tm_hour, local.tm_min, local.tm_sec);
+  return DateTime::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                             local.tm_min, local.tm_sec);
 }
 
 void Clock::Set(std::optional<DateTime> fixed) {

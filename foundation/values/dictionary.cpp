@@ -13,16 +13,23 @@ enum class KeyClass { Empty, Null, Number, Date, Text, Boolean, Object };
 
 KeyClass ClassOf(const Variant& key) {
   switch (key.type()) {
-    case VarType::Empty: return KeyClass::Empty;
-    case VarType::Null: return KeyClass::Null;
+    case VarType::Empty:
+      return KeyClass::Empty;
+    case VarType::Null:
+      return KeyClass::Null;
     case VarType::Integer:
     case VarType::Long:
     case VarType::Double:
-    case VarType::Currency: return KeyClass::Number;
-    case VarType::Date: return KeyClass::Date;
-    case VarType::String: return KeyClass::Text;
-    case VarType::Boolean: return KeyClass::Boolean;
-    default: return KeyClass::Object;
+    case VarType::Currency:
+      return KeyClass::Number;
+    case VarType::Date:
+      return KeyClass::Date;
+    case VarType::String:
+      return KeyClass::Text;
+    case VarType::Boolean:
+      return KeyClass::Boolean;
+    default:
+      return KeyClass::Object;
   }
 }
 
@@ -45,22 +52,28 @@ void CheckArgCount(const VariantList& args, size_t low, size_t high, std::string
 void Dictionary::CheckKey(const Variant& key) {
   VarType t = key.type();
   if (t == VarType::Array || t == VarType::Missing) {
-    Raise(err::kTypeMismatch, std::string("Type mismatch: a ") + key.TypeName() +
-                                  " cannot be a dictionary key");
+    Raise(err::kTypeMismatch,
+          std::string("Type mismatch: a ") + key.TypeName() + " cannot be a dictionary key");
   }
 }
 
 size_t Dictionary::KeyHash::operator()(const Variant& key) const {
   switch (ClassOf(key)) {
-    case KeyClass::Number: return std::hash<double>()(key.ToDouble());
-    case KeyClass::Date: return std::hash<double>()(key.ToDate().serial) ^ 0x9e37;
+    case KeyClass::Number:
+      return std::hash<double>()(key.ToDouble());
+    case KeyClass::Date:
+      return std::hash<double>()(key.ToDate().serial) ^ 0x9e37;
     case KeyClass::Text:
       return owner->mode_ == CompareMode::Text ? std::hash<std::string>()(Lower(key.ToString()))
                                                : std::hash<std::string>()(key.ToString());
-    case KeyClass::Boolean: return key.ToBool() ? 0x51 : 0x50;
-    case KeyClass::Object: return std::hash<Object*>()(key.AsObject().get());
-    case KeyClass::Empty: return 0x11;
-    case KeyClass::Null: return 0x12;
+    case KeyClass::Boolean:
+      return key.ToBool() ? 0x51 : 0x50;
+    case KeyClass::Object:
+      return std::hash<Object*>()(key.AsObject().get());
+    case KeyClass::Empty:
+      return 0x11;
+    case KeyClass::Null:
+      return 0x12;
   }
   return 0;
 }
@@ -69,14 +82,19 @@ bool Dictionary::KeyEqual::operator()(const Variant& a, const Variant& b) const 
   KeyClass ca = ClassOf(a);
   if (ca != ClassOf(b)) return false;
   switch (ca) {
-    case KeyClass::Number: return a.ToDouble() == b.ToDouble();
-    case KeyClass::Date: return a.ToDate().serial == b.ToDate().serial;
+    case KeyClass::Number:
+      return a.ToDouble() == b.ToDouble();
+    case KeyClass::Date:
+      return a.ToDate().serial == b.ToDate().serial;
     case KeyClass::Text:
       return owner->mode_ == CompareMode::Text ? Lower(a.ToString()) == Lower(b.ToString())
                                                : a.ToString() == b.ToString();
-    case KeyClass::Boolean: return a.ToBool() == b.ToBool();
-    case KeyClass::Object: return a.AsObject() == b.AsObject();
-    default: return true;
+    case KeyClass::Boolean:
+      return a.ToBool() == b.ToBool();
+    case KeyClass::Object:
+      return a.AsObject() == b.AsObject();
+    default:
+      return true;
   }
 }
 

@@ -77,8 +77,7 @@ class Dictionary : public Object {
   CompareMode mode_;
   std::vector<Entry> entries_;
   // Key -> position in entries_.  Rebuilt on removal (rare in this system).
-  std::unordered_map<Variant, size_t, KeyHash, KeyEqual> index_{0, KeyHash{this},
-                                                                KeyEqual{this}};
+  std::unordered_map<Variant, size_t, KeyHash, KeyEqual> index_{0, KeyHash{this}, KeyEqual{this}};
 };
 
 }  // namespace talvo

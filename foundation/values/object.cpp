@@ -5,8 +5,8 @@
 namespace talvo {
 
 Variant Object::Invoke(std::string_view name, VariantList&) {
-  Raise(err::kNoSuchMethod, "Object doesn't support this property or method: " + ClassName() +
-                                "." + std::string(name));
+  Raise(err::kNoSuchMethod,
+        "Object doesn't support this property or method: " + ClassName() + "." + std::string(name));
 }
 
 }  // namespace talvo

@@ -6,7 +6,9 @@
 
 namespace talvo {
 namespace {
-[[noreturn]] void OutOfRange() { Raise(err::kSubscriptOutOfRange, "Subscript out of range"); }
+[[noreturn]] void OutOfRange() {
+  Raise(err::kSubscriptOutOfRange, "Subscript out of range");
+}
 }  // namespace
 
 SafeArray::SafeArray(int32_t lower, int32_t upper) : bounds_{{lower, upper}} {
@@ -15,8 +17,7 @@ SafeArray::SafeArray(int32_t lower, int32_t upper) : bounds_{{lower, upper}} {
 
 SafeArray::SafeArray(int32_t lower1, int32_t upper1, int32_t lower2, int32_t upper2)
     : bounds_{{lower1, upper1}, {lower2, upper2}} {
-  data_.resize(static_cast<size_t>(bounds_[0].length()) *
-               static_cast<size_t>(bounds_[1].length()));
+  data_.resize(static_cast<size_t>(bounds_[0].length()) * static_cast<size_t>(bounds_[1].length()));
 }
 
 SafeArray SafeArray::FromList(VariantList values, int32_t lower) {
@@ -58,10 +59,18 @@ size_t SafeArray::Offset(int32_t index1, int32_t index2) const {
          static_cast<size_t>(index1 - b1.lower);
 }
 
-Variant& SafeArray::At(int32_t index) { return data_[Offset(index)]; }
-const Variant& SafeArray::At(int32_t index) const { return data_[Offset(index)]; }
-Variant& SafeArray::At(int32_t i, int32_t j) { return data_[Offset(i, j)]; }
-const Variant& SafeArray::At(int32_t i, int32_t j) const { return data_[Offset(i, j)]; }
+Variant& SafeArray::At(int32_t index) {
+  return data_[Offset(index)];
+}
+const Variant& SafeArray::At(int32_t index) const {
+  return data_[Offset(index)];
+}
+Variant& SafeArray::At(int32_t i, int32_t j) {
+  return data_[Offset(i, j)];
+}
+const Variant& SafeArray::At(int32_t i, int32_t j) const {
+  return data_[Offset(i, j)];
+}
 
 void SafeArray::RedimPreserve(int32_t new_upper) {
   Bound& last = bounds_.back();

@@ -44,8 +44,8 @@ struct Currency {
 enum class VarType {
   Empty,
   Null,
-  Integer,   // 16-bit
-  Long,      // 32-bit
+  Integer,  // 16-bit
+  Long,     // 32-bit
   Double,
   Currency,
   Date,
@@ -53,7 +53,7 @@ enum class VarType {
   Boolean,
   Array,
   Object,
-  Missing,   // optional argument left out
+  Missing,  // optional argument left out
 };
 
 const char* VarTypeName(VarType type);
@@ -129,9 +129,9 @@ class Variant {
   struct MissingTag {
     bool operator==(const MissingTag&) const { return true; }
   };
-  using Storage = std::variant<std::monostate, NullTag, int16_t, int32_t, double, Currency,
-                               DateTime, std::string, bool, std::shared_ptr<SafeArray>,
-                               ObjectPtr, MissingTag>;
+  using Storage =
+      std::variant<std::monostate, NullTag, int16_t, int32_t, double, Currency, DateTime,
+                   std::string, bool, std::shared_ptr<SafeArray>, ObjectPtr, MissingTag>;
   Storage value_;
 };
 

@@ -37,9 +37,8 @@ void TextAccumulator::Reset() {
 const MethodTable& TextAccumulator::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<TextAccumulator>("Value", 0, 0, [](TextAccumulator& self, VariantList&) {
-      return Variant(self.Value());
-    });
+    t.Add<TextAccumulator>(
+        "Value", 0, 0, [](TextAccumulator& self, VariantList&) { return Variant(self.Value()); });
     t.Add<TextAccumulator>("Add", 1, 1, [](TextAccumulator& self, VariantList& a) {
       self.Add(a[0].ToString());
       return Variant();
