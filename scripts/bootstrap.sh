@@ -37,5 +37,8 @@ fi
 # they need one locale that writes one.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   echo "bootstrap: generating the de_DE.UTF-8 locale" >&2
-  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  # localedef exits non-zero for mere warnings; without the locale the test
+  # skips, so a failure here is not fatal.
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 ||
+    echo "bootstrap: could not generate de_DE.UTF-8 (the decimal-comma test will skip)" >&2
 fi
