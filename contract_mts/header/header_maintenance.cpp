@@ -12,14 +12,6 @@
 namespace talvo::contract_mts {
 namespace {
 
-// Blank values (empty, null, blanks only) are stored as NULL; the caller's
-// dictionary keeps the replacement.
-void BlanksToNull(Dictionary& values) {
-  for (const auto& entry : std::vector<Dictionary::Entry>(values.entries())) {
-    if (entry.value.IsBlank() && !entry.value.IsNull()) values.SetItem(entry.key, Variant::Null());
-  }
-}
-
 // A stored amount limit: nothing when the column is NULL (no limit).
 std::optional<double> StoredLimit(const Variant& value) {
   if (value.IsBlank()) return std::nullopt;

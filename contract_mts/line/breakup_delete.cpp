@@ -7,7 +7,6 @@
 #include "foundation/errors/failure.h"
 
 namespace talvo::contract_mts {
-namespace {}  // namespace
 
 void ContractLine::DeletePriceBreakups(int32_t header_id, int32_t line_id,
                                        const Variant& quantities) {

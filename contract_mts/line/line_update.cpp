@@ -103,12 +103,10 @@ std::string LinesToChange(int32_t header_id, const Variant& line_id) {
 // into the SQL text); blank values become Null in the caller's dictionary.
 std::vector<std::string> FieldList(Dictionary& values) {
   std::vector<std::string> fields;
-  for (const auto& entry : std::vector<Dictionary::Entry>(values.entries())) {
+  for (const auto& entry : values.entries()) {
     fields.push_back(UpperName(db::CheckedColumnName(entry.key)));
-    if (entry.value.IsBlank() && !entry.value.IsNull()) {
-      values.SetItem(entry.key, Variant::Null());
-    }
   }
+  BlanksToNull(values);
   return fields;
 }
 
@@ -117,9 +115,8 @@ std::vector<std::string> FieldList(Dictionary& values) {
 // blanks are Null here as they will be in the caller's dictionary.
 void ByColumn(const Dictionary& values, Dictionary& by_column) {
   for (const auto& entry : values.entries()) {
-    const bool blank = entry.value.IsBlank() && !entry.value.IsNull();
     by_column.SetItem(Variant(UpperName(db::CheckedColumnName(entry.key))),
-                      blank ? Variant::Null() : entry.value);
+                      entry.value.IsBlank() ? Variant::Null() : entry.value);
   }
 }
 

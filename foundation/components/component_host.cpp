@@ -10,10 +10,6 @@
 namespace talvo {
 namespace {
 
-bool SameId(std::string_view a, std::string_view b) {
-  return EqualsNoCase(a, b);
-}
-
 // Registration happens at start-up; creation may come from several threads.
 std::mutex& RegistryMutex() {
   static std::mutex mutex;
@@ -31,7 +27,7 @@ void ComponentRegistry::Register(std::string prog_id, TransactionAttribute attri
                                  Factory factory) {
   std::lock_guard<std::mutex> lock(RegistryMutex());
   for (Entry& entry : entries_) {
-    if (SameId(entry.prog_id, prog_id)) {
+    if (EqualsNoCase(entry.prog_id, prog_id)) {
       entry = Entry{std::move(prog_id), attribute, std::move(factory)};
       return;
     }
@@ -42,7 +38,7 @@ void ComponentRegistry::Register(std::string prog_id, TransactionAttribute attri
 const ComponentRegistry::Entry* ComponentRegistry::Find(std::string_view prog_id) const {
   std::lock_guard<std::mutex> lock(RegistryMutex());
   for (const Entry& entry : entries_) {
-    if (SameId(entry.prog_id, prog_id)) return &entry;
+    if (EqualsNoCase(entry.prog_id, prog_id)) return &entry;
   }
   return nullptr;
 }

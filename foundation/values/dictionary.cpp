@@ -214,4 +214,10 @@ Variant Dictionary::Invoke(std::string_view name, VariantList& args) {
   return Object::Invoke(name, args);
 }
 
+void BlanksToNull(Dictionary& values) {
+  for (const auto& entry : std::vector<Dictionary::Entry>(values.entries())) {
+    if (entry.value.IsBlank() && !entry.value.IsNull()) values.SetItem(entry.key, Variant::Null());
+  }
+}
+
 }  // namespace talvo

@@ -80,4 +80,8 @@ class Dictionary : public Object {
   std::unordered_map<Variant, size_t, KeyHash, KeyEqual> index_{0, KeyHash{this}, KeyEqual{this}};
 };
 
+// Replaces every blank value (empty, or text of spaces only) by Null: the
+// components store a blank as NULL and leave the replacement with the caller.
+void BlanksToNull(Dictionary& values);
+
 }  // namespace talvo
