@@ -1,4 +1,5 @@
 #include "contract_query/row_values.h"
+#include "foundation/values/text.h"
 
 #include <cctype>
 
@@ -19,14 +20,10 @@ DictionaryPtr FirstRowDictionary(db::Recordset& rows) {
 }
 
 std::string ResultColumn(const std::string& requested) {
-  size_t start = requested.find_first_not_of(' ');
-  size_t end = requested.find_last_not_of(' ');
-  std::string name =
-      start == std::string::npos ? std::string() : requested.substr(start, end - start + 1);
+  std::string_view name = TrimSpaces(requested);
   size_t dot = name.find('.');
-  if (dot != std::string::npos) name = name.substr(dot + 1);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
+  if (dot != std::string_view::npos) name = name.substr(dot + 1);
+  return UpperCase(name);
 }
 
 }  // namespace talvo::contract_query

@@ -11,6 +11,7 @@
 #include "foundation/data_access/recordset_sql.h"
 #include "foundation/data_access/value_kind.h"
 #include "foundation/errors/failure.h"
+#include "foundation/values/text.h"
 
 namespace talvo::db {
 namespace {

@@ -16,6 +16,7 @@
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
 #include "foundation/interfaces/text_accumulator.h"
+#include "foundation/values/text.h"
 
 namespace talvo::contract_mts {
 namespace {
@@ -104,7 +105,7 @@ std::string LinesToChange(int32_t header_id, const Variant& line_id) {
 std::vector<std::string> FieldList(Dictionary& values) {
   std::vector<std::string> fields;
   for (const auto& entry : values.entries()) {
-    fields.push_back(UpperName(db::CheckedColumnName(entry.key)));
+    fields.push_back(UpperCase(db::CheckedColumnName(entry.key)));
   }
   BlanksToNull(values);
   return fields;
@@ -115,7 +116,7 @@ std::vector<std::string> FieldList(Dictionary& values) {
 // blanks are Null here as they will be in the caller's dictionary.
 void ByColumn(const Dictionary& values, Dictionary& by_column) {
   for (const auto& entry : values.entries()) {
-    by_column.SetItem(Variant(UpperName(db::CheckedColumnName(entry.key))),
+    by_column.SetItem(Variant(UpperCase(db::CheckedColumnName(entry.key))),
                       entry.value.IsBlank() ? Variant::Null() : entry.value);
   }
 }

@@ -3,25 +3,9 @@
 #include <cctype>
 
 #include "foundation/errors/failure.h"
+#include "foundation/values/text.h"
 
 namespace talvo::contract_mts {
-
-std::string UpperName(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-Variant ColumnKey(const Dictionary& values, std::string_view column) {
-  for (const auto& entry : values.entries()) {
-    if (entry.key.IsString() && UpperName(entry.key.ToString()) == column) return entry.key;
-  }
-  return Variant(std::string(column));
-}
-
-bool HasColumn(const Dictionary& values, std::string_view column) {
-  return values.Exists(ColumnKey(values, column));
-}
 
 bool Differs(const Variant& a, const Variant& b) {
   if (a.IsNull() || b.IsNull()) return a.IsNull() != b.IsNull();

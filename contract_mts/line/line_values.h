@@ -12,14 +12,6 @@
 
 namespace talvo::contract_mts {
 
-// A column name in upper case, as the tables name their columns.
-std::string UpperName(std::string_view name);
-
-// The key under which `values` holds `column` (upper case), compared
-// without regard to case; the column name itself when it holds none.
-Variant ColumnKey(const Dictionary& values, std::string_view column);
-bool HasColumn(const Dictionary& values, std::string_view column);
-
 // Whether a stored or given value differs from another: NULL equals only
 // NULL (a value replacing a NULL is a change), numbers compare by value
 // whatever their kind (the text "5" equals 5.0), other values by text.

@@ -1,18 +1,9 @@
 #include "foundation/components/component.h"
 
-#include <cctype>
-
 #include "foundation/errors/failure.h"
+#include "foundation/values/text.h"
 
 namespace talvo {
-namespace {
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-}  // namespace
-
 void VoteAbort() {
   if (ObjectContext* context = CurrentContext()) context->SetAbort();
 }
@@ -22,13 +13,13 @@ void VoteComplete() {
 }
 
 void MethodTable::Insert(Method method) {
-  std::string key = Upper(method.name);
+  std::string key = UpperCase(method.name);
   order_.push_back(method.name);
   methods_[key] = std::move(method);
 }
 
 const MethodTable::Method* MethodTable::Find(std::string_view name) const {
-  auto found = methods_.find(Upper(name));
+  auto found = methods_.find(UpperCase(name));
   return found == methods_.end() ? nullptr : &found->second;
 }
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "foundation/errors/failure.h"
-#include "foundation/values/text_case.h"
+#include "foundation/values/text.h"
 
 namespace talvo {
 namespace {

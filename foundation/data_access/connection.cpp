@@ -5,21 +5,16 @@
 #include "foundation/data_access/db_connection.h"
 #include "foundation/data_access/dialect.h"
 #include "foundation/data_access/recordset_impl.h"
+#include "foundation/data_access/sql_tokenizer.h"
 #include "foundation/data_access/statement_log.h"
 #include "foundation/data_access/value_kind.h"
+#include "foundation/values/text.h"
 
 namespace talvo::db {
 namespace {
 
 bool IsSessionSetting(std::string_view text) {
   return text.rfind("SET SESSION CHARACTERISTICS", 0) == 0;
-}
-
-bool IsBlankText(std::string_view text) {
-  for (char c : text) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -69,7 +64,7 @@ Session& DbConnection::session() {
 
 std::string DbConnection::Adapt(std::string_view sql, std::optional<std::string_view> as_written) {
   NoteStatement(as_written.value_or(sql));
-  if (IsBlankText(as_written.value_or(sql))) {
+  if (sql::HoldsNoStatement(as_written.value_or(sql))) {
     throw Failure(kCommandTextNotSet, DatabaseSource(engine_),
                   "Command text was not set for the command object.");
   }
@@ -79,7 +74,7 @@ std::string DbConnection::Adapt(std::string_view sql, std::optional<std::string_
 int64_t DbConnection::Execute(std::string_view sql) {
   Session& target = session();
   const std::string text = Adapt(sql);
-  if (IsBlankText(text)) return 0;  // the engine has nothing to do for it
+  if (sql::HoldsNoStatement(text)) return 0;  // the engine has nothing to do for it
   // The dialect's no-op (the isolation statement on SQLite) needs no trip
   // to the engine, and a session setting already in force on this
   // physical session (pooled sessions keep theirs) is not sent again: both

@@ -4,6 +4,7 @@
 #include "foundation/components/component_host.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/errors/error_handler.h"
+#include "foundation/values/text.h"
 
 namespace talvo {
 namespace {
@@ -17,10 +18,6 @@ struct SettingsCache {
   db::ConnectionSettings settings;
 };
 thread_local SettingsCache cache;
-
-bool IsBlank(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
 
 db::ConnectionSettings ReadSettings() {
   ObjectPtr configuration = GetComponent("Merex.Configuration");
@@ -49,7 +46,7 @@ db::ConnectionPtr GetTalvoConnection() {
     if (!cache.loaded) {
       db::ConnectionSettings settings = ReadSettings();
       cache.settings = std::move(settings);
-      cache.loaded = !IsBlank(cache.settings.text);
+      cache.loaded = !IsBlankText(cache.settings.text);
     }
     db::ConnectionPtr connection = db::OpenConnection(cache.settings);
     connection->Execute("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");

@@ -7,6 +7,7 @@
 
 #include "foundation/data_access/database_error.h"
 #include "foundation/data_access/value_kind.h"
+#include "foundation/values/text.h"
 
 namespace talvo::db {
 namespace {

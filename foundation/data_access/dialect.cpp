@@ -9,6 +9,7 @@
 #include "foundation/data_access/sql_rewrites.h"
 #include "foundation/data_access/sql_tokenizer.h"
 #include "foundation/errors/failure.h"
+#include "foundation/values/text.h"
 
 namespace talvo::db {
 namespace {
@@ -18,33 +19,10 @@ namespace {
                 "Command text was not set for the command object");
 }
 
-bool IsBlankChar(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-bool IsBlankText(std::string_view sql) {
-  for (char c : sql) {
-    if (!IsBlankChar(c)) return false;
-  }
-  return true;
-}
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view upper) {
-  if (text.size() - at < upper.size()) return false;
-  for (std::size_t k = 0; k < upper.size(); ++k) {
-    if (Upper(text[at + k]) != upper[k]) return false;
-  }
-  return true;
-}
-
 // "(" followed by nothing but blanks and ")": a candidate empty list.
 bool OpensEmptyParentheses(std::string_view sql, std::size_t at) {
   std::size_t i = at + 1;
-  while (i < sql.size() && IsBlankChar(sql[i])) ++i;
+  while (i < sql.size() && sql::IsSqlBlank(sql[i])) ++i;
   return i < sql.size() && sql[i] == ')';
 }
 
@@ -56,7 +34,7 @@ bool OpensEmptyParentheses(std::string_view sql, std::size_t at) {
 bool MayNeedAdaptation(std::string_view sql, Engine engine) {
   static constexpr std::array<std::string_view, 3> kAlways{"TOP", "INSERT", "ISOLATION"};
   for (std::size_t i = 0; i < sql.size(); ++i) {
-    const char c = Upper(sql[i]);
+    const char c = UpperChar(sql[i]);
     if (c == '(' && OpensEmptyParentheses(sql, i)) return true;
     if ((c == '-' || c == '/') && i + 1 < sql.size() && sql[i + 1] == (c == '-' ? '-' : '*')) {
       return true;
@@ -72,7 +50,7 @@ bool MayNeedAdaptation(std::string_view sql, Engine engine) {
 }  // namespace
 
 std::string AdaptSql(std::string_view sql, Engine engine) {
-  if (IsBlankText(sql)) FailCommandTextNotSet();
+  if (sql::HoldsNoStatement(sql)) FailCommandTextNotSet();
   const bool decimals = engine == Engine::SQLite && sql::MayHoldDecimalNumber(sql);
   if (!decimals && !MayNeedAdaptation(sql, engine)) return std::string(sql);
 

@@ -14,6 +14,7 @@
 
 #include "foundation/data_access/database_error.h"
 #include "foundation/data_access/session.h"
+#include "foundation/values/text.h"
 
 namespace talvo::db {
 namespace {

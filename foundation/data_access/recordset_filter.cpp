@@ -8,6 +8,7 @@
 
 #include "foundation/data_access/database_error.h"
 #include "foundation/data_access/value_kind.h"
+#include "foundation/values/text.h"
 
 namespace talvo::db {
 namespace {
@@ -46,12 +47,11 @@ std::optional<int> Compare(const Variant& field, const Variant& literal) {
 // Case-insensitive match with * and % standing for any run of characters.
 bool Like(std::string_view text, std::string_view pattern) {
   size_t t = 0, p = 0, star = std::string_view::npos, mark = 0;
-  auto fold = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
   while (t < text.size()) {
     if (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '%')) {
       star = p++;
       mark = t;
-    } else if (p < pattern.size() && fold(pattern[p]) == fold(text[t])) {
+    } else if (p < pattern.size() && UpperChar(pattern[p]) == UpperChar(text[t])) {
       ++p;
       ++t;
     } else if (star != std::string_view::npos) {

@@ -3,6 +3,7 @@
 #include "foundation/data_access/recordset_impl.h"
 
 #include "foundation/data_access/database_error.h"
+#include "foundation/values/text.h"
 
 namespace talvo::db {
 

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "foundation/data_access/value_kind.h"
+#include "foundation/values/text.h"
 
 namespace talvo::db {
 namespace {

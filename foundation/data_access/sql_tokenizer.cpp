@@ -1,13 +1,11 @@
 #include "foundation/data_access/sql_tokenizer.h"
+#include "foundation/values/text.h"
 
 #include <algorithm>
 
 namespace talvo::db::sql {
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -23,7 +21,7 @@ bool IsWordPart(char c) {
 // Position after the blanks and comments that start at `pos`.
 std::size_t SkipBlanksAndComments(std::string_view s, std::size_t pos) {
   while (pos < s.size()) {
-    if (IsBlank(s[pos])) {
+    if (IsSqlBlank(s[pos])) {
       ++pos;
     } else if (s.compare(pos, 2, "--") == 0) {
       const std::size_t eol = s.find('\n', pos);
@@ -102,11 +100,14 @@ Lexeme ScanToken(std::string_view s, std::size_t pos) {
   return {TokenKind::Symbol, pos + 1};
 }
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
+
+bool HoldsNoStatement(std::string_view sql) {
+  for (char c : sql) {
+    if (!IsSqlBlank(c) && c != ';') return false;
+  }
+  return true;
+}
 
 TokenList::TokenList(std::string_view sql) : sql_(sql) {
   std::vector<std::size_t> open_stack;  // indexes of the "(" not yet closed
@@ -141,7 +142,7 @@ bool TokenList::IsWord(std::size_t i, std::string_view upper_keyword) const {
   const std::string_view text = Text(i);
   if (text.size() != upper_keyword.size()) return false;
   for (std::size_t k = 0; k < text.size(); ++k) {
-    if (Upper(text[k]) != upper_keyword[k]) return false;
+    if (UpperChar(text[k]) != upper_keyword[k]) return false;
   }
   return true;
 }

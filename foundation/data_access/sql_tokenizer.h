@@ -24,6 +24,13 @@ namespace talvo::db::sql {
 
 enum class TokenKind { Word, Number, String, QuotedName, Symbol };
 
+// White space between tokens: space, tab, line breaks, form feed, vertical tab.
+constexpr bool IsSqlBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+// True when `sql` holds no statement: nothing but white space and ";".
+bool HoldsNoStatement(std::string_view sql);
+
 inline constexpr std::size_t kNoToken = static_cast<std::size_t>(-1);
 
 struct Token {

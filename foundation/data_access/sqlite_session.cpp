@@ -15,6 +15,7 @@
 #include "foundation/data_access/session.h"
 #include "foundation/data_access/sqlite_functions.h"
 #include "foundation/values/date_time.h"
+#include "foundation/values/text.h"
 
 namespace talvo::db {
 namespace {

@@ -99,12 +99,4 @@ std::string DoubleText(double value) {
   return std::string(text, result.ptr);
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 }  // namespace talvo::db

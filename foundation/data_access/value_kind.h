@@ -33,6 +33,4 @@ std::optional<DateTime> ParseTimestamp(std::string_view text);
 // Shortest text that reads back as the same double, never locale-dependent.
 std::string DoubleText(double value);
 
-std::string UpperCase(std::string_view text);
-
 }  // namespace talvo::db

@@ -2,7 +2,7 @@
 
 #include "foundation/errors/failure.h"
 #include "foundation/values/dictionary.h"
-#include "foundation/values/text_case.h"
+#include "foundation/values/text.h"
 
 namespace talvo {
 #define TALVO_ENUMERATION(name) \

@@ -6,6 +6,7 @@
 
 #include "foundation/framework/master_data_store.h"
 #include "foundation/values/safe_array.h"
+#include "foundation/values/text.h"
 
 namespace talvo::framework {
 namespace {
@@ -23,11 +24,6 @@ constexpr std::array<Reference, 5> kReferences{{
     {"MEREXCOMMON.BUSINESSPARTNER", "ADDRESSID", master_data::Entity::Address},
     {"MEREXCOMMON.BUSINESSPARTNER", "BUSINESSPARTNERID", master_data::Entity::BusinessPartner},
 }};
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 [[noreturn]] void CannotCheck(const std::string& what) {
   throw Failure(kUnknownReference, "Merex.ReferentialChecker",
@@ -52,12 +48,12 @@ std::optional<master_data::Entity> EntityOf(const std::string& owner, const std:
 
 bool ReferentialChecker::ReferenceExists(const std::string& owner, const std::string&,
                                          const Variant& key_names, const Variant& key_values) {
-  const std::string upper_owner = Upper(owner);
+  const std::string upper_owner = UpperCase(owner);
   if (!KnowsOwner(upper_owner)) CannotCheck("records of '" + owner + "'");
   const SafeArray& names = key_names.AsArray();
   const SafeArray& values = key_values.AsArray();
   for (int32_t i = names.LBound(); i <= names.UBound(); ++i) {
-    const std::string name = Upper(names.At(i).ToString());
+    const std::string name = UpperCase(names.At(i).ToString());
     if (auto entity = EntityOf(upper_owner, name)) {
       const Variant& value = values.At(i);
       // A NULL or empty key refers to nothing.

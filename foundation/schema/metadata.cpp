@@ -4,7 +4,7 @@
 
 #include "foundation/data_access/value_kind.h"
 #include "foundation/schema/schema.h"
-#include "foundation/values/text_case.h"
+#include "foundation/values/text.h"
 
 namespace talvo::schema {
 namespace {
@@ -15,9 +15,9 @@ const std::map<std::string, TableDef>& Tables() {
   static const std::map<std::string, TableDef> tables = [] {
     std::map<std::string, TableDef> all;
     for (const Migration& migration : Migrations()) {
-      for (const TableDef& table : migration.tables) all[db::UpperCase(table.name)] = table;
+      for (const TableDef& table : migration.tables) all[UpperCase(table.name)] = table;
       for (const AddedColumn& added : migration.added_columns) {
-        auto found = all.find(db::UpperCase(added.table));
+        auto found = all.find(UpperCase(added.table));
         if (found != all.end()) found->second.columns.push_back(added.column);
       }
     }
@@ -29,7 +29,7 @@ const std::map<std::string, TableDef>& Tables() {
 }  // namespace
 
 const TableDef* FindTable(std::string_view table) {
-  auto found = Tables().find(db::UpperCase(table));
+  auto found = Tables().find(UpperCase(table));
   return found == Tables().end() ? nullptr : &found->second;
 }
 

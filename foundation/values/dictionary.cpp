@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/errors/failure.h"
+#include "foundation/values/text.h"
 
 namespace talvo {
 namespace {
@@ -33,12 +34,6 @@ KeyClass ClassOf(const Variant& key) {
   }
 }
 
-std::string Lower(const std::string& text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 void CheckArgCount(const VariantList& args, size_t low, size_t high, std::string_view name) {
   if (args.size() < low || args.size() > high) {
     Raise(err::kWrongArgumentCount,
@@ -64,7 +59,7 @@ size_t Dictionary::KeyHash::operator()(const Variant& key) const {
     case KeyClass::Date:
       return std::hash<double>()(key.ToDate().serial) ^ 0x9e37;
     case KeyClass::Text:
-      return owner->mode_ == CompareMode::Text ? std::hash<std::string>()(Lower(key.ToString()))
+      return owner->mode_ == CompareMode::Text ? std::hash<std::string>()(UpperCase(key.ToString()))
                                                : std::hash<std::string>()(key.ToString());
     case KeyClass::Boolean:
       return key.ToBool() ? 0x51 : 0x50;
@@ -87,7 +82,7 @@ bool Dictionary::KeyEqual::operator()(const Variant& a, const Variant& b) const 
     case KeyClass::Date:
       return a.ToDate().serial == b.ToDate().serial;
     case KeyClass::Text:
-      return owner->mode_ == CompareMode::Text ? Lower(a.ToString()) == Lower(b.ToString())
+      return owner->mode_ == CompareMode::Text ? UpperCase(a.ToString()) == UpperCase(b.ToString())
                                                : a.ToString() == b.ToString();
     case KeyClass::Boolean:
       return a.ToBool() == b.ToBool();
@@ -218,6 +213,17 @@ void BlanksToNull(Dictionary& values) {
   for (const auto& entry : std::vector<Dictionary::Entry>(values.entries())) {
     if (entry.value.IsBlank() && !entry.value.IsNull()) values.SetItem(entry.key, Variant::Null());
   }
+}
+
+Variant ColumnKey(const Dictionary& values, std::string_view column) {
+  for (const auto& entry : values.entries()) {
+    if (entry.key.IsString() && EqualsNoCase(entry.key.ToString(), column)) return entry.key;
+  }
+  return Variant(std::string(column));
+}
+
+bool HasColumn(const Dictionary& values, std::string_view column) {
+  return values.Exists(ColumnKey(values, column));
 }
 
 }  // namespace talvo

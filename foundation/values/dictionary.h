@@ -84,4 +84,10 @@ class Dictionary : public Object {
 // components store a blank as NULL and leave the replacement with the caller.
 void BlanksToNull(Dictionary& values);
 
+// Field dictionaries are keyed by column names, which callers write in any
+// case.  ColumnKey is the key under which `values` holds `column`, compared
+// without regard to case; the column name itself when it holds none.
+Variant ColumnKey(const Dictionary& values, std::string_view column);
+bool HasColumn(const Dictionary& values, std::string_view column);
+
 }  // namespace talvo

@@ -12,6 +12,7 @@
 #include "foundation/values/dictionary.h"
 #include "foundation/values/object.h"
 #include "foundation/values/safe_array.h"
+#include "foundation/values/text.h"
 
 namespace talvo {
 namespace {
@@ -29,17 +30,10 @@ namespace {
   Raise(err::kOverflow, "Overflow");
 }
 
-std::string_view Trim(std::string_view text) {
-  size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return {};
-  size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(start, end - start + 1);
-}
-
 // Reads text as a number the locale-independent way ("1.5", "-2", "1E+15",
 // "&H1F" hexadecimal as automation allows).  Nothing when it is no number.
 std::optional<double> ParseNumber(std::string_view raw) {
-  std::string_view text = Trim(raw);
+  std::string_view text = TrimWhitespace(raw);
   if (text.empty()) return std::nullopt;
   if (text.size() > 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h')) {
     long long value = 0;
@@ -84,16 +78,6 @@ std::string DoubleToText(double value) {
   std::string text(buf);
   // %G writes "1E+20"; automation writes the same form.  Keep it.
   return text;
-}
-
-bool TextEqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -215,9 +199,7 @@ bool Variant::IsBlank() const {
   if (t == VarType::Empty || t == VarType::Null) return true;
   // Blank means spaces only, as the classic Trim removes them; a tab or a
   // line break is content.
-  if (t == VarType::String) {
-    return std::get<std::string>(value_).find_first_not_of(' ') == std::string::npos;
-  }
+  if (t == VarType::String) return IsBlankText(std::get<std::string>(value_));
   return false;
 }
 
@@ -242,8 +224,8 @@ double Variant::ToDouble() const {
     case VarType::String: {
       const std::string& text = std::get<std::string>(value_);
       if (auto number = ParseNumber(text)) return *number;
-      if (TextEqualsIgnoreCase(Trim(text), "true")) return -1.0;
-      if (TextEqualsIgnoreCase(Trim(text), "false")) return 0.0;
+      if (EqualsNoCase(TrimWhitespace(text), "true")) return -1.0;
+      if (EqualsNoCase(TrimWhitespace(text), "false")) return 0.0;
       TypeMismatch(*this, "Double");
     }
     default:
@@ -280,7 +262,7 @@ Currency Variant::ToCurrency() const {
     return Currency{int64_t{std::get<int32_t>(value_)} * Currency::kScale};
   if (type() == VarType::String) {
     // Parse the decimal text directly so that "0.1" is exactly 0.1000.
-    std::string_view text = Trim(std::get<std::string>(value_));
+    std::string_view text = TrimWhitespace(std::get<std::string>(value_));
     if (!ParseNumber(text)) TypeMismatch(*this, "Currency");
   }
   return Currency::FromDouble(ToDouble());
@@ -344,9 +326,9 @@ bool Variant::ToBool() const {
     case VarType::Null:
       InvalidUseOfNull();
     case VarType::String: {
-      std::string_view text = Trim(std::get<std::string>(value_));
-      if (TextEqualsIgnoreCase(text, "true")) return true;
-      if (TextEqualsIgnoreCase(text, "false")) return false;
+      std::string_view text = TrimWhitespace(std::get<std::string>(value_));
+      if (EqualsNoCase(text, "true")) return true;
+      if (EqualsNoCase(text, "false")) return false;
       if (auto number = ParseNumber(text)) return *number != 0;
       TypeMismatch(*this, "Boolean");
     }

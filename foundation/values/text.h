@@ -1,0 +1,43 @@
+// The one place for case and blank handling of text.
+//
+// Names the way automation callers write them (identifiers, method,
+// enumeration and column names, dictionary keys) match without regard to
+// ASCII case; only ASCII letters fold, so UTF-8 text passes unchanged.
+//
+// "Blank" means empty after trimming spaces only, as the classic Trim does:
+// a tab or a line break is content.  Number parsing is more lenient and
+// skips any leading or trailing white space (TrimWhitespace).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace talvo {
+
+constexpr char UpperChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string UpperCase(std::string_view text);
+
+inline bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  }
+  return true;
+}
+
+// True when `text` at `at` starts with `upper`, which is already upper case.
+bool StartsWithNoCase(std::string_view text, size_t at, std::string_view upper);
+
+// Without leading and trailing spaces (the blank rule).
+std::string_view TrimSpaces(std::string_view text);
+// Without leading and trailing spaces, tabs and line breaks.
+std::string_view TrimWhitespace(std::string_view text);
+
+inline bool IsBlankText(std::string_view text) {
+  return TrimSpaces(text).empty();
+}
+
+}  // namespace talvo
