@@ -5,6 +5,7 @@
 
 #include "app/all_components.h"
 #include "foundation/components/component_host.h"
+#include "foundation/components/guard.h"
 #include "foundation/errors/error_handler.h"
 #include "foundation/errors/failure.h"
 #include "foundation/framework/configuration.h"
@@ -22,7 +23,7 @@ class DeletingComponent : public Component {
  public:
   void DeleteHeader() {
     Guard("TalvoContractMTS.Contract.DeleteHeader", Votes::Yes, [] {
-      GuardShared("Lib_DataAccess.GetTalvoConnection", [] {
+      talvo::Guard("Lib_DataAccess.GetTalvoConnection", [] {
         throw Failure(kProviderError, "Microsoft OLE DB Provider", "Login failed");
       });
     });

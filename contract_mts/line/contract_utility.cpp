@@ -4,6 +4,7 @@
 #include "foundation/components/component_host.h"
 #include "foundation/errors/error_handler.h"
 #include "foundation/errors/failure.h"
+#include "foundation/components/guard.h"
 
 namespace talvo::contract_mts::ContractUtility {
 namespace {
@@ -30,7 +31,7 @@ bool PlansOnLandedCost() {
 
 double CalculateAmount(double quantity, double price, double discount_percent,
                        double discount_amount, double landed_cost) {
-  return GuardShared("TalvoContractMTS.ContractUtility.CalculateAmount", [&] {
+  return Guard("TalvoContractMTS.ContractUtility.CalculateAmount", [&] {
     const double base = quantity * (PlansOnLandedCost() ? landed_cost : price);
     // Multiplied first, then divided, so that whole percentages of whole
     // amounts stay exact.

@@ -1,11 +1,8 @@
 // Base class of every component the host creates.
 //
 // A component has a context (see object_context.h) and a method table for
-// calls by name.  Its public methods run their bodies through Guard(), the
-// failure pattern every public operation follows: enter the object's
-// context, run the body, and on failure vote abort (where the method votes),
-// let RAII release what the body opened, and RaiseError with the method's
-// source name.
+// calls by name.  Its public methods run their bodies through Guard(): enter
+// the object's context for the call, then the failure frame of guard.h.
 #pragma once
 
 #include <functional>
@@ -15,14 +12,11 @@
 #include <string_view>
 #include <type_traits>
 
+#include "foundation/components/guard.h"
 #include "foundation/components/object_context.h"
-#include "foundation/errors/error_handler.h"
 #include "foundation/values/object.h"
 
 namespace talvo {
-
-void VoteAbort();
-void VoteComplete();
 
 // The by-name interface of a class: method name (compared without regard to
 // case, as automation does) to an adapter that converts the argument list.
@@ -59,8 +53,6 @@ class MethodTable {
 
 class Component : public Object {
  public:
-  enum class Votes { No, Yes };
-
   std::string ClassName() const override { return prog_id_; }
 
   // Calls a method by name: checks the argument count (left-out optional
@@ -80,11 +72,13 @@ class Component : public Object {
   }
 
  protected:
-  // Runs `body` as a public operation named `source` (see the file comment).
+  // Runs `body` as a public operation named `source` in this object's
+  // context (see the file comment).  Finishing the call applies the vote and
+  // may end a root transaction, so a failing commit is guarded too.
   template <class Body>
   auto Guard(std::string_view source, Votes votes, Body&& body) -> decltype(body()) {
     CallScope scope(EnsureContext());
-    try {
+    return talvo::Guard(source, votes, [&]() -> decltype(body()) {
       if constexpr (std::is_void_v<decltype(body())>) {
         body();
         scope.Finish();
@@ -93,11 +87,7 @@ class Component : public Object {
         scope.Finish();
         return result;
       }
-    } catch (...) {
-      if (votes == Votes::Yes) VoteAbort();
-      RaiseError(source);
-      throw;  // not reached
-    }
+    });
   }
   template <class Body>
   auto Guard(std::string_view source, Body&& body) -> decltype(body()) {

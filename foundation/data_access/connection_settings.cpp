@@ -5,6 +5,7 @@
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/errors/error_handler.h"
 #include "foundation/values/text.h"
+#include "foundation/components/guard.h"
 
 namespace talvo {
 namespace {
@@ -42,7 +43,7 @@ db::ConnectionSettings ReadSettings() {
 }  // namespace
 
 db::ConnectionPtr GetTalvoConnection() {
-  return GuardShared("Lib_DataAccess.GetTalvoConnection", [] {
+  return Guard("Lib_DataAccess.GetTalvoConnection", [] {
     if (!cache.loaded) {
       db::ConnectionSettings settings = ReadSettings();
       cache.settings = std::move(settings);

@@ -2,32 +2,12 @@
 // connection_settings.cpp).
 #include "foundation/data_access/lib_data_access.h"
 
-#include "foundation/components/component.h"
+#include "foundation/components/guard.h"
 #include "foundation/errors/error_handler.h"
 #include "foundation/errors/failure.h"
 
 namespace talvo {
 namespace {
-
-// The guard of the writing procedures: they vote complete on success and
-// abort on failure.  Entered while a failure is being handled they run
-// unguarded (the caller's guard reports that failure).
-template <class Body>
-void GuardVoting(std::string_view source, Body&& body) {
-  if (HandlingFailure()) {
-    body();
-    VoteComplete();
-    return;
-  }
-  try {
-    body();
-    VoteComplete();
-  } catch (...) {
-    VoteAbort();
-    RaiseError(source);
-    throw;  // not reached
-  }
-}
 
 // A statement without a condition would change every row of the table; the
 // procedures refuse it on every engine instead of sending it.
@@ -50,7 +30,7 @@ bool HasRows(db::Connection& connection, const std::string& sql, int32_t max_rec
 
 bool CheckIfExistsInTable(std::string_view table, const SafeArray& columns, const SafeArray& values,
                           const SafeArray& text_flags, db::ConnectionPtr connection) {
-  return GuardShared("Lib_DataAccess.CheckIfExistsInTable", [&] {
+  return Guard("Lib_DataAccess.CheckIfExistsInTable", [&] {
     const std::string sql = BuildCheckIfExistsSql(table, columns, values, text_flags);
     db::ConnectionPtr own = connection ? nullptr : GetTalvoConnection();
     const bool found = HasRows(connection ? *connection : *own, sql, 0);
@@ -60,7 +40,7 @@ bool CheckIfExistsInTable(std::string_view table, const SafeArray& columns, cons
 }
 
 bool CheckIfExistsWithSql(std::string_view sql, db::ConnectionPtr connection) {
-  return GuardShared("Lib_DataAccess.CheckIfExistsWithSql", [&] {
+  return Guard("Lib_DataAccess.CheckIfExistsWithSql", [&] {
     db::ConnectionPtr own = connection ? nullptr : GetTalvoConnection();
     const bool found = HasRows(connection ? *connection : *own, std::string(sql), 1);
     CloseConnection(own);
@@ -70,38 +50,41 @@ bool CheckIfExistsWithSql(std::string_view sql, db::ConnectionPtr connection) {
 
 void InsertTable(std::string_view table, const Dictionary& values,
                  const db::ConnectionPtr& connection) {
-  GuardVoting("Lib_DataAccess.InsertTable", [&] {
+  Guard("Lib_DataAccess.InsertTable", Votes::Yes, [&] {
     const std::string sql = BuildInsertSql(table, values);
     if (!connection) Raise(err::kObjectRequired, "Object required");
     connection->Execute(sql);
+    VoteComplete();
   });
 }
 
 void UpdateTable(std::string_view table, const Dictionary& values, const Dictionary& keys,
                  const db::ConnectionPtr& connection) {
-  GuardVoting("Lib_DataAccess.UpdateTable", [&] {
+  Guard("Lib_DataAccess.UpdateTable", Votes::Yes, [&] {
     const std::string sql = BuildUpdateSql(table, values, keys);
     RequireEntries(values, "UpdateTable", "column to set");
     RequireEntries(keys, "UpdateTable", "key column");
     if (!connection) Raise(err::kObjectRequired, "Object required");
     connection->Execute(sql);
+    VoteComplete();
   });
 }
 
 void DeleteTable(std::string_view table, const Dictionary& keys,
                  const db::ConnectionPtr& connection) {
-  GuardVoting("Lib_DataAccess.DeleteTable", [&] {
+  Guard("Lib_DataAccess.DeleteTable", Votes::Yes, [&] {
     const std::string sql = BuildDeleteSql(table, keys);
     RequireEntries(keys, "DeleteTable", "key column");
     if (!connection) Raise(err::kObjectRequired, "Object required");
     connection->Execute(sql);
+    VoteComplete();
   });
 }
 
 void CloseRecordset(db::RecordsetPtr& recordset) {
   db::RecordsetPtr taken = std::move(recordset);
   recordset.reset();
-  GuardShared("Lib_DataAccess.CloseRecordset", [&] {
+  Guard("Lib_DataAccess.CloseRecordset", [&] {
     if (!taken || !taken->IsOpen()) return;
     if (!taken->IsBOF() && !taken->IsEOF() && taken->EditPending()) {
       if (taken->lock_type() == db::LockType::BatchOptimistic) {
@@ -117,7 +100,7 @@ void CloseRecordset(db::RecordsetPtr& recordset) {
 void CloseConnection(db::ConnectionPtr& connection) {
   db::ConnectionPtr taken = std::move(connection);
   connection.reset();
-  GuardShared("Lib_DataAccess.CloseConnection", [&] {
+  Guard("Lib_DataAccess.CloseConnection", [&] {
     if (taken && taken->IsOpen()) taken->Close();
   });
 }

@@ -56,19 +56,4 @@ inline bool HandlingFailure() {
   return std::current_exception() != nullptr;
 }
 
-// The guard of the shared procedures: entered normally, a failure of `body`
-// is reported through RaiseError with `source`; entered while a failure is
-// being handled, `body` runs unguarded so that the caller's RaiseError
-// reports the failure it is handling.
-template <class Body>
-auto GuardShared(std::string_view source, Body&& body) -> decltype(body()) {
-  if (HandlingFailure()) return body();
-  try {
-    return body();
-  } catch (...) {
-    RaiseError(source);
-    throw;  // not reached: a failure is being handled
-  }
-}
-
 }  // namespace talvo
