@@ -6,6 +6,7 @@
 #include "contract_query/registration.h"
 #include "contract_sil/registration.h"
 #include "foundation/framework/registration.h"
+#include "foundation/suite/registration.h"
 #include "general/registration.h"
 #include "general_mts/registration.h"
 #include "utility/registration.h"
@@ -16,6 +17,7 @@ void RegisterAllComponents() {
   static std::once_flag once;
   std::call_once(once, [] {
     framework::RegisterSubstitutes();
+    suite::RegisterSubstitutes();
     utility::RegisterComponents();
     contract_query::RegisterComponents();
     contract_mts::RegisterComponents();

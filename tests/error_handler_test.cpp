@@ -71,9 +71,9 @@ TEST(FormatErrorText, LayoutByteForByte) {
   EXPECT_EQ(FormatErrorText("D", kProviderError, "S"),
             "\r\nERROR 0x80040E14\r\n METHOD: S\r\n DESC: D.\r\n");
   EXPECT_EQ(FormatErrorText("D", 0, "S"), "\r\nERROR 0x0\r\n METHOD: S\r\n DESC: D.\r\n");
-  EXPECT_EQ(FormatErrorText("D", 13, "S", Variant(int32_t{0})),
+  EXPECT_EQ(FormatErrorText("D", 13, "S", DisplayText(Variant(int32_t{0}))),
             "\r\nERROR 0xD\r\n METHOD: S\r\n DESC: D.\r\n INFO: 0.\r\n");
-  EXPECT_EQ(FormatErrorText("D", 13, "S", Variant("")),
+  EXPECT_EQ(FormatErrorText("D", 13, "S", std::string()),
             "\r\nERROR 0xD\r\n METHOD: S\r\n DESC: D.\r\n INFO: .\r\n");
 }
 

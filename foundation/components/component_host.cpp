@@ -87,7 +87,7 @@ ObjectPtr GetComponent(std::string_view prog_id) {
              ") failed.\r\nNote: Objects having 'Instancing=PublicNotCreatable' may only be "
              "instantiated with 'New', not with GetComponent()";
     }
-    RaiseError("Lib_General.GetComponent", Variant(info));
+    RaiseError("Lib_General.GetComponent", info);
     throw;
   }
 }

@@ -35,9 +35,8 @@ ObjectPtr GetUserObject(const std::string& user_id) {
     }
     return user;
   } catch (...) {
-    RaiseError("TalvoUtilities.GetUserObject",
-               Variant("User Object could not be loaded for user : " + user_id +
-                       ". Check if this user exists!!"));
+    RaiseError("TalvoUtilities.GetUserObject", "User Object could not be loaded for user : " +
+                                                   user_id + ". Check if this user exists!!");
     throw;
   }
 }

@@ -1,16 +1,23 @@
 #include "foundation/errors/error_handler.h"
 
 #include <cstdio>
+#include <iostream>
+#include <mutex>
 #include <new>
 
-#include "foundation/components/component_host.h"
 #include "foundation/errors/failure.h"
-#include "foundation/values/object.h"
 
 namespace talvo {
 namespace {
 
 constexpr const char* kLineBreak = "\r\n";
+
+// Installed once at start-up, read on every logged failure.
+std::mutex sink_mutex;
+ErrorLogSink& Sink() {
+  static ErrorLogSink sink;
+  return sink;
+}
 
 // The five fields of the failure being handled.  Anything that is not a
 // Failure is given a number of its own, never 0, so that it cannot be
@@ -52,23 +59,8 @@ int32_t GetErrorBaseNumber() {
   return static_cast<int32_t>(0x80040400u);
 }
 
-std::string DisplayText(const Variant& value) {
-  switch (value.type()) {
-    case VarType::Null:
-      return "Null";
-    case VarType::Missing:
-      return "";
-    case VarType::Array:
-      return "(Array)";
-    case VarType::Object:
-      return value.AsObject() ? "(" + value.AsObject()->ClassName() + ")" : "Nothing";
-    default:
-      return value.ToString();
-  }
-}
-
 std::string FormatErrorText(std::string_view description, int32_t number, std::string_view source,
-                            const Variant& info) {
+                            const ErrorInfo& info) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%X", static_cast<uint32_t>(number));
   std::string text;
@@ -84,16 +76,16 @@ std::string FormatErrorText(std::string_view description, int32_t number, std::s
   text += description;
   text += ".";
   text += kLineBreak;
-  if (!info.IsMissing()) {
+  if (info) {
     text += " INFO: ";
-    text += DisplayText(info);
+    text += *info;
     text += ".";
     text += kLineBreak;
   }
   return text;
 }
 
-ErrorRecord CaptureError(std::string_view source, const Variant& info) {
+ErrorRecord CaptureError(std::string_view source, const ErrorInfo& info) {
   ErrorRecord record = CurrentFailure();
   if (record.number == 0) return record;
   if (record.source.empty()) record.source = GetApplicationIdentifier();
@@ -101,14 +93,26 @@ ErrorRecord CaptureError(std::string_view source, const Variant& info) {
   return record;
 }
 
-void LogError(const ErrorRecord& record, std::string_view source, const Variant& info) {
-  std::string text = FormatErrorText(record.description, record.number, source, info);
-  ObjectPtr log = GetComponent("Merex.Log");
-  VariantList args{Variant(record.source), Variant(text), Variant(int32_t{0}), Variant()};
-  log->Invoke("WriteEntry", args);
+void SetErrorLogSink(ErrorLogSink sink) {
+  std::lock_guard<std::mutex> lock(sink_mutex);
+  Sink() = std::move(sink);
 }
 
-void RaiseError(std::string_view source, const Variant& info) {
+void LogError(const ErrorRecord& record, std::string_view source, const ErrorInfo& info) {
+  std::string text = FormatErrorText(record.description, record.number, source, info);
+  ErrorLogSink sink;
+  {
+    std::lock_guard<std::mutex> lock(sink_mutex);
+    sink = Sink();
+  }
+  if (sink) {
+    sink(record.source, text);
+  } else {
+    std::cerr << record.source << ": " << text << std::flush;
+  }
+}
+
+void RaiseError(std::string_view source, const ErrorInfo& info) {
   ErrorRecord record = CaptureError(source, info);
   if (record.number == 0) return;
   try {

@@ -7,10 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include "foundation/values/variant.h"
 
 namespace talvo {
 
@@ -31,24 +32,30 @@ int32_t GetErrorBaseNumber();
 
 // The failure being handled as an ErrorRecord whose description is already
 // laid out for `source`.  Number 0 when no failure is being handled.
-ErrorRecord CaptureError(std::string_view source, const Variant& info = Variant::Missing());
+// `info`, when given, is the text of the " INFO: " line.
+using ErrorInfo = std::optional<std::string>;
+ErrorRecord CaptureError(std::string_view source, const ErrorInfo& info = std::nullopt);
 
 // "\r\nERROR 0x<hex>\r\n METHOD: <source>\r\n DESC: <description>.\r\n" and,
-// when `info` is not Missing, " INFO: <info>.\r\n".
+// when `info` is given, " INFO: <info>.\r\n".
 std::string FormatErrorText(std::string_view description, int32_t number, std::string_view source,
-                            const Variant& info = Variant::Missing());
+                            const ErrorInfo& info = std::nullopt);
 
-// Writes one entry through Merex.Log.  Callers ignore its failures.
+// Where logged failures go: the error log installs itself here when it is
+// registered (the log is a component, a layer above this frame).  Without
+// a sink, entries go to standard error.  The sink may throw; LogError's
+// callers ignore its failures.
+using ErrorLogSink = std::function<void(const std::string& source, const std::string& text)>;
+void SetErrorLogSink(ErrorLogSink sink);
+
+// Writes one entry to the error log.  Callers ignore its failures.
 void LogError(const ErrorRecord& record, std::string_view source,
-              const Variant& info = Variant::Missing());
+              const ErrorInfo& info = std::nullopt);
 
 // Logs the failure being handled and raises it again with its number and
 // source and the laid-out description.  Returns only when no failure is
 // being handled.
-void RaiseError(std::string_view source, const Variant& info = Variant::Missing());
-
-// Text of any value for layouts and messages: never fails (null is "Null").
-std::string DisplayText(const Variant& value);
+void RaiseError(std::string_view source, const ErrorInfo& info = std::nullopt);
 
 // True while a failure is being handled on this thread (inside a catch
 // handler, or in code called from one).

@@ -1,6 +1,7 @@
 #include "foundation/framework/registration.h"
 
 #include "foundation/components/component_host.h"
+#include "foundation/errors/error_handler.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/framework/currency.h"
 #include "foundation/framework/log.h"
@@ -8,11 +9,23 @@
 #include "foundation/framework/membership.h"
 #include "foundation/framework/referential_checker.h"
 #include "foundation/framework/sql_renderer.h"
-#include "foundation/suite/parameter.h"
 
 namespace talvo::framework {
 
+namespace {
+
+// Logged failures go through the Merex.Log component, created by name for
+// each entry as any caller would create it.
+void WriteThroughLogComponent(const std::string& source, const std::string& text) {
+  ObjectPtr log = GetComponent("Merex.Log");
+  VariantList args{Variant(source), Variant(text), Variant(int32_t{0}), Variant()};
+  log->Invoke("WriteEntry", args);
+}
+
+}  // namespace
+
 void RegisterSubstitutes() {
+  SetErrorLogSink(WriteThroughLogComponent);
   auto& registry = ComponentRegistry::Instance();
   registry.Register<Configuration>("Merex.Configuration", TransactionAttribute::NotTransactional);
   registry.Register<Log>("Merex.Log", TransactionAttribute::NotTransactional);
@@ -22,8 +35,6 @@ void RegisterSubstitutes() {
   registry.Register<MembershipUser>("MerexMembership.User", TransactionAttribute::NotTransactional);
   registry.Register<ReferentialChecker>("Merex.ReferentialChecker",
                                         TransactionAttribute::NotTransactional);
-  registry.Register<suite::NordeParameter>("NordeUtility.Parameter",
-                                           TransactionAttribute::NotTransactional);
   registry.Register<MasterData>("Talvo.MasterData", TransactionAttribute::NotTransactional);
 }
 

@@ -374,4 +374,19 @@ bool Variant::StrictEquals(const Variant& other) const {
   return value_ == other.value_;
 }
 
+std::string DisplayText(const Variant& value) {
+  switch (value.type()) {
+    case VarType::Null:
+      return "Null";
+    case VarType::Missing:
+      return "";
+    case VarType::Array:
+      return "(Array)";
+    case VarType::Object:
+      return value.AsObject() ? "(" + value.AsObject()->ClassName() + ")" : "Nothing";
+    default:
+      return value.ToString();
+  }
+}
+
 }  // namespace talvo

@@ -137,4 +137,8 @@ class Variant {
 
 using VariantList = std::vector<Variant>;
 
+// Text of any value for layouts and messages: never fails (Null is "Null",
+// an array "(Array)", an object its class name in parentheses).
+std::string DisplayText(const Variant& value);
+
 }  // namespace talvo

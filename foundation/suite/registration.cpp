@@ -1,0 +1,14 @@
+#include "foundation/suite/registration.h"
+
+#include "foundation/components/component_host.h"
+#include "foundation/suite/parameter.h"
+
+namespace talvo::suite {
+
+void RegisterSubstitutes() {
+  auto& registry = ComponentRegistry::Instance();
+  registry.Register<NordeParameter>("NordeUtility.Parameter",
+                                    TransactionAttribute::NotTransactional);
+}
+
+}  // namespace talvo::suite
