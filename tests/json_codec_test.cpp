@@ -350,6 +350,8 @@ TEST(JsonCodec, DatesAtTheEdgesOfTheirRangeDecode) {
   EXPECT_EQ(DecodeText(R"({"$date":-657434.5})").ToDate().ToParts().year, 100);
   EXPECT_EQ(DecodeText(R"({"$date":2958465.5})").ToDate().ToIso(), "9999-12-31 12:00:00");
   EXPECT_EQ(DecodeText(R"({"$date":"0100-01-01"})").ToDate().ToIso(), "0100-01-01");
+  // A stored serial beyond the range still encodes, as its number.
+  EXPECT_EQ(Dump(Encode(Variant(DateTime::FromSerial(1e300)))), R"({"$date":1e+300})");
 }
 
 TEST(JsonCodec, RefusesNestingBeyondTheLimit) {
