@@ -24,11 +24,13 @@
 //                                             rounded half to even to 4 decimals)
 //   {"$date": "2026-12-11 14:00:00"}          Date ("YYYY-MM-DD[ HH:MM:SS]"), or
 //   {"$date": 46367.5}                        a date serial when seconds do not suffice
+//                                             (years 100 to 9999 only)
 //   {"$bytes": "c3a9"}                        String whose bytes are not valid UTF-8 (hex)
 //   {"$array": {"bounds": [[1, 3]], "items": [...]}}
 //                                             array with other bounds; 2-D arrays have
 //                                             bounds [[l1,u1],[l2,u2]] and items in
-//                                             first-index-fastest order
+//                                             first-index-fastest order; at most
+//                                             SafeArray::kMaxElements elements
 //   {"$dict": [[key, value], ...]}            Dictionary whose keys are not all text,
 //                                             or with a key starting with "$"
 //   {"$dict": {"compare": "text", "entries": [[key, value], ...]}}

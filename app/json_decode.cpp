@@ -9,6 +9,7 @@
 #include "app/json_codec.h"
 #include "app/json_tags.h"
 #include "foundation/values/dictionary.h"
+#include "foundation/values/index_range.h"
 #include "foundation/values/safe_array.h"
 
 namespace talvo::json {
@@ -123,12 +124,20 @@ Variant DecodeCurrency(const Json& json, const std::string& path) {
 
 Variant DecodeDate(const Json& json, const std::string& path) {
   if (json.is_string()) {
-    if (auto date = DateTime::Parse(json.get<std::string>())) return Variant(*date);
+    try {
+      if (auto date = DateTime::Parse(json.get<std::string>())) return Variant(*date);
+    } catch (const Failure&) {
+      // a calendar day that does not exist ("2026-02-30")
+    }
   } else if (json.is_number()) {
+    // The date type holds the years 100 to 9999; a serial outside them is
+    // no date any caller could store or show.
     double serial = json.get<double>();
-    if (std::isfinite(serial)) return Variant(DateTime::FromSerial(serial));
+    if (DateTime::IsValidSerial(serial)) return Variant(DateTime::FromSerial(serial));
   }
-  Fail(path, "expected \"YYYY-MM-DD[ HH:MM:SS]\" or a date serial, got " + Dump(json));
+  Fail(path,
+       "expected \"YYYY-MM-DD[ HH:MM:SS]\" or a date serial within the years 100 to 9999, got " +
+           Dump(json));
 }
 
 int HexDigit(char c) {
@@ -233,7 +242,16 @@ Variant Decoder::Tagged(const std::string& tag, const Json& body, const std::str
                  "$bytes, $array, $dict)");
 }
 
+// Refuses more elements than an array may hold, before any is decoded.
+void CheckCount(int64_t count, const std::string& path) {
+  if (count > SafeArray::kMaxElements) {
+    Fail(path, "an array of " + std::to_string(count) + " elements is larger than the limit of " +
+                   std::to_string(SafeArray::kMaxElements));
+  }
+}
+
 Variant Decoder::PlainArray(const Json& json, const std::string& path) {
+  CheckCount(static_cast<int64_t>(json.size()), path);
   VariantList values;
   values.reserve(json.size());
   for (size_t i = 0; i < json.size(); ++i) {
@@ -250,6 +268,8 @@ Variant Decoder::Array(const Json& body, const std::string& path) {
     Fail(path + ".bounds", "expected [[lower, upper]] or [[l1, u1], [l2, u2]]");
   }
   int32_t lower[2] = {0, 0}, upper[2] = {-1, -1};
+  // Each count is at most 2^32 and is checked against the limit before it
+  // multiplies the next, so the product stays far inside 64 bits.
   int64_t count = 1;
   for (size_t d = 0; d < bounds.size(); ++d) {
     std::string where = path + ".bounds[" + std::to_string(d) + "]";
@@ -259,8 +279,11 @@ Variant Decoder::Array(const Json& body, const std::string& path) {
     if (int64_t{upper[d]} < int64_t{lower[d]} - 1) {
       Fail(where, "the upper bound is below the lower bound minus one");
     }
-    count *= int64_t{upper[d]} - lower[d] + 1;
+    const int64_t length = SafeArray::CountOf(lower[d], upper[d]);
+    CheckCount(length, where);
+    count *= length;
   }
+  CheckCount(count, path + ".bounds");
   if (!items.is_array()) Fail(path + ".items", "expected an array");
   if (static_cast<int64_t>(items.size()) != count) {
     Fail(path + ".items", "the bounds hold " + std::to_string(count) + " elements, " +
@@ -275,10 +298,8 @@ Variant Decoder::Array(const Json& body, const std::string& path) {
   }
   SafeArray array(lower[0], upper[0], lower[1], upper[1]);
   size_t n = 0;  // first index fastest, as the array stores its elements
-  for (int64_t j = lower[1]; j <= upper[1]; ++j) {
-    for (int64_t i = lower[0]; i <= upper[0]; ++i) {
-      array.At(static_cast<int32_t>(i), static_cast<int32_t>(j)) = item(n++);
-    }
+  for (int32_t j : IndexRange(lower[1], upper[1])) {
+    for (int32_t i : IndexRange(lower[0], upper[0])) array.At(i, j) = item(n++);
   }
   return Variant(std::move(array));
 }

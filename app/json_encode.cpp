@@ -80,6 +80,9 @@ std::string CurrencyText(Currency currency) {
 }
 
 Json EncodeDate(DateTime date) {
+  // A serial outside the years 100 to 9999 (read from a database written
+  // before such dates were refused) has no calendar text to compute.
+  if (!date.IsValid()) return Tagged(tag::kDate, date.serial);
   std::string iso = date.ToIso();
   auto parsed = DateTime::Parse(iso);
   // Text when it reads back to the same instant; the serial when the value

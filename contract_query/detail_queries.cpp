@@ -10,6 +10,7 @@
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
 #include "foundation/interfaces/text_accumulator.h"
+#include "foundation/values/index_range.h"
 #include "foundation/values/safe_array.h"
 
 namespace talvo::contract_query {
@@ -61,7 +62,7 @@ struct FieldPositions {
 
 FieldPositions FindFields(const db::Recordset& rows, const SafeArray& field_names) {
   FieldPositions positions{field_names.LBound(), field_names.UBound(), {}};
-  for (int32_t k = positions.lower; k <= positions.upper; ++k) {
+  for (int32_t k : IndexRange(positions.lower, positions.upper)) {
     const std::string wanted = ResultColumn(field_names.At(k).ToString());
     int32_t found = -1;
     for (int32_t i = 0; i < rows.FieldCount() && found < 0; ++i) {
@@ -77,7 +78,7 @@ FieldPositions FindFields(const db::Recordset& rows, const SafeArray& field_name
 // of the field names (indexes 0 to the names' upper bound).
 SafeArray FieldValues(const db::Recordset& rows, const FieldPositions& fields, bool null_to_empty) {
   SafeArray values(0, fields.upper);
-  for (int32_t k = fields.lower; k <= fields.upper; ++k) {
+  for (int32_t k : IndexRange(fields.lower, fields.upper)) {
     Variant value = rows.Field(fields.columns[static_cast<size_t>(k - fields.lower)]);
     values.At(k) = null_to_empty ? NullToEmpty(std::move(value)) : std::move(value);
   }

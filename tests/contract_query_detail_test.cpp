@@ -143,6 +143,38 @@ TEST_F(ContractQueryTest, AllLinesFromHeader) {
   EXPECT_EQ(second.At(1).type(), VarType::String);  // NULL -> ""
 }
 
+// The result holds indexes 0 to the names' upper bound: names at the top of
+// the index range would ask for 2^31 elements, which is refused as too
+// large (not a wrapped index's "Subscript out of range").
+TEST_F(ContractQueryTest, FieldNamesAtOtherBounds) {
+  AddLine(1, "'Bolts'");
+  auto names_at = [](int32_t lower, const char* first, const char* second) {
+    return Variant(SafeArray::FromList({Variant(first), Variant(second)}, lower));
+  };
+  const Variant lines =
+      Call("GetAllLinesFromHeader", {Variant(header_), names_at(3, "PRICE", "PRODDESC")});
+  const Variant first_line = lines.AsDictionary()->Item(Variant(int32_t{1}));
+  const SafeArray& line = first_line.AsArray();
+  EXPECT_EQ(line.UBound(), 4);
+  EXPECT_TRUE(line.At(0).IsEmpty());
+  EXPECT_EQ(line.At(3).ToDouble(), 10.0);
+  EXPECT_EQ(line.At(4).ToString(), "Bolts");
+
+  const Variant ids(SafeArray::FromList({Variant(header_)}));
+  const std::pair<const char*, VariantList> calls[] = {
+      {"GetAllLinesFromHeader", {Variant(header_), names_at(2147483646, "PRICE", "PRODDESC")}},
+      {"getMultipleContractHeaderFields", {ids, names_at(2147483646, "TITLE", "CURRENCYCODE")}},
+  };
+  for (const auto& [method, args] : calls) {
+    try {
+      Call(method, args);
+      ADD_FAILURE() << method << " answered";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), err::kOutOfMemory) << method << ": " << failure.description();
+    }
+  }
+}
+
 TEST_F(ContractQueryTest, PriceAndDiscountBreakupsInQuantityOrder) {
   EXPECT_TRUE(
       Call("GetPriceDiscountBreakups", {Variant(header_), Variant(int32_t{1}), Variant(int32_t{1})})

@@ -49,6 +49,18 @@ TEST(DataAccessProcedureSql, CheckIfExistsExample) {
             "CONTRACTLINEID=3");
 }
 
+TEST(DataAccessProcedureSql, CheckIfExistsReadsArraysAtTheTopOfTheIndexRange) {
+  constexpr int32_t kTop = 2147483647;
+  EXPECT_EQ(
+      BuildCheckIfExistsSql(
+          "CONTRACTLINE",
+          SafeArray::FromList({Variant("CONTRACTHEADERID"), Variant("CONTRACTLINEID")}, kTop - 1),
+          SafeArray::FromList({Variant(int32_t{7}), Variant(int32_t{3})}, kTop - 1),
+          SafeArray::FromList({Variant(false), Variant(false)}, kTop - 1)),
+      "SELECT TOP 1 CONTRACTHEADERID FROM CONTRACTLINE WHERE CONTRACTHEADERID=7 AND "
+      "CONTRACTLINEID=3");
+}
+
 TEST(DataAccessProcedureSql, CheckIfExistsRendersEachKind) {
   struct Case {
     Variant value;

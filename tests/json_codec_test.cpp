@@ -301,6 +301,22 @@ const Bad kBad[] = {
     {R"({"$dict":[[1]]})", "value.$dict[0]: expected a [key, value] pair"},
     {R"({"$dict":{"compare":"fuzzy","entries":[]}})", "value.$dict.compare"},
     {R"({"A":[{"B":{"$int16":"x"}}]})", "value.A[0].B.$int16"},
+    // Element counts that overflow 32 or 64 bits, or that no caller needs.
+    {R"({"$array":{"bounds":[[-2147483648,2147483647],[-2147483648,2147483647]],"items":[]}})",
+     "value.$array.bounds[0]: an array of 4294967296 elements is larger than the limit of "
+     "16777216"},
+    {R"({"$array":{"bounds":[[0,-1],[-2147483648,2147483647]],"items":[]}})",
+     "value.$array.bounds[1]: an array of 4294967296 elements"},
+    {R"({"$array":{"bounds":[[-2147483648,2147483647]],"items":[]}})",
+     "value.$array.bounds[0]: an array of 4294967296 elements"},
+    {R"({"$array":{"bounds":[[0,4095],[0,4096]],"items":[]}})",
+     "value.$array.bounds: an array of 16781312 elements"},
+    // Dates outside the years 100 to 9999.
+    {R"({"$date":1e300})", "value.$date: expected"},
+    {R"({"$date":-1e300})", "value.$date: expected"},
+    {R"({"$date":2958466})", "within the years 100 to 9999"},
+    {R"({"$date":-657435})", "within the years 100 to 9999"},
+    {R"({"$date":"0099-12-31"})", "value.$date"},
 };
 
 TEST(JsonCodec, MalformedInputFailsWithThePathAndReason) {
@@ -314,6 +330,28 @@ TEST(JsonCodec, MalformedInputFailsWithThePathAndReason) {
       EXPECT_EQ(error.number(), err::kInvalidProcedureCall);
     }
   }
+}
+
+TEST(JsonCodec, ArraysAtTheTopOfTheIndexRangeDecodeAndEncodeBack) {
+  const std::string one = R"({"$array":{"bounds":[[2147483647,2147483647]],"items":["a"]}})";
+  Variant decoded = DecodeText(one);
+  EXPECT_EQ(decoded.AsArray().At(2147483647).ToString(), "a");
+  EXPECT_EQ(Dump(Encode(decoded)), one);
+
+  const std::string two =
+      R"({"$array":{"bounds":[[2147483646,2147483647],[2147483647,2147483647]],"items":[1,2]}})";
+  decoded = DecodeText(two);
+  EXPECT_EQ(decoded.AsArray().At(2147483646, 2147483647).ToLong(), 1);
+  EXPECT_EQ(decoded.AsArray().At(2147483647, 2147483647).ToLong(), 2);
+  EXPECT_EQ(Dump(Encode(decoded)), two);
+}
+
+TEST(JsonCodec, DatesAtTheEdgesOfTheirRangeDecode) {
+  EXPECT_EQ(DecodeText(R"({"$date":-657434.5})").ToDate().ToParts().year, 100);
+  EXPECT_EQ(DecodeText(R"({"$date":2958465.5})").ToDate().ToIso(), "9999-12-31 12:00:00");
+  EXPECT_EQ(DecodeText(R"({"$date":"0100-01-01"})").ToDate().ToIso(), "0100-01-01");
+  // A stored serial beyond the range still encodes, as its number.
+  EXPECT_EQ(Dump(Encode(Variant(DateTime::FromSerial(1e300)))), R"({"$date":1e+300})");
 }
 
 TEST(JsonCodec, RefusesNestingBeyondTheLimit) {

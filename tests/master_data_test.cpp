@@ -31,6 +31,22 @@ class MasterDataTest : public ContractLineTest {
   ObjectPtr checker_;
 };
 
+// Keys may sit anywhere in the index range, up to its top.
+TEST_F(MasterDataTest, ReferenceExistsReadsKeysAtTheTopOfTheIndexRange) {
+  constexpr int32_t kTop = 2147483647;
+  auto at_top = [](VariantList values) {
+    return Variant(SafeArray::FromList(std::move(values), kTop - 1));
+  };
+  for (auto [product, expected] : {std::pair{1001, true}, std::pair{1002, false}}) {
+    EXPECT_EQ(CallByName(checker_, "ReferenceExists",
+                         {Variant("Ulmo.Product"), Variant("CONTRACTLINE"),
+                          at_top({Variant("UNIT"), Variant("PRODUCTID")}),
+                          at_top({Variant("EA"), Variant(int32_t{product})})})
+                  .ToBool(),
+              expected);
+  }
+}
+
 TEST_F(MasterDataTest, ReferenceExistsAnswersFromTheStoredRecords) {
   struct Case {
     const char* owner;

@@ -36,6 +36,48 @@ TEST_F(SchemaTest, FreshDatabaseIsCreatedFromNothing) {
   db::ClosePooledConnections();
 }
 
+// A database made before version 6 gets SQLite's number-column triggers from
+// the upgrade; afterwards text that is no number fails in every number
+// column of every table, on both engines.
+TEST_F(SchemaTest, NumberColumnsRefuseTextAfterTheUpgrade) {
+  db::ConnectionSettings settings;
+  settings.text = database().CreateScratchDatabase("talvo_numbers_" + std::to_string(::getpid()));
+  db::ConnectionPtr connection = db::OpenConnection(settings);
+  Upgrade(*connection);
+  if (engine() == db::Engine::SQLite) {  // back to version 5
+    for (const std::string& table : TableNames()) {
+      connection->ExecuteNative("DROP TRIGGER IF EXISTS " + table + "_NUMBERS_INSERT");
+      connection->ExecuteNative("DROP TRIGGER IF EXISTS " + table + "_NUMBERS_UPDATE");
+    }
+    connection->ExecuteNative("DELETE FROM TALVO_SCHEMA_VERSION WHERE VERSION >= 6");
+    connection->ExecuteNative("INSERT INTO CONTRACTHEADER (TITLE, MINAMOUNT) VALUES ('old', 'x')");
+    connection->ExecuteNative("DELETE FROM CONTRACTHEADER");
+  }
+  EXPECT_EQ(Upgrade(*connection), LatestVersion());
+  if (engine() == db::Engine::SQLite) {
+    int tables_with_numbers = 0;
+    for (const std::string& table : TableNames()) {
+      tables_with_numbers += SqliteNumberTriggers(*FindTable(table)).empty() ? 0 : 1;
+    }
+    db::RecordsetPtr triggers = connection->Open(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE '%_NUMBERS_%'");
+    EXPECT_EQ(triggers->Field(int32_t{0}).ToLong(), 2 * tables_with_numbers);
+    CloseRecordset(triggers);
+  }
+  for (const char* sql :
+       {"INSERT INTO CONTRACTHEADER (TITLE, MINAMOUNT) VALUES ('new', 'x')",
+        "INSERT INTO CONTRACTHEADER (TITLE, CATEGORYID) VALUES ('new', '')",
+        "INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID, QUANTITY) VALUES (1, 1, '2x')",
+        "INSERT INTO CONTRACTPRICE (CONTRACTHEADERID, CONTRACTLINEID, QUANTITY, PRICE) "
+        "VALUES (1, 1, 1, 'x')"}) {
+    EXPECT_THROW(connection->ExecuteNative(sql), Failure) << sql;
+  }
+  connection->ExecuteNative("INSERT INTO CONTRACTHEADER (TITLE, MINAMOUNT) VALUES ('new', '5')");
+  EXPECT_THROW(connection->ExecuteNative("UPDATE CONTRACTHEADER SET MAXAMOUNT = 'x'"), Failure);
+  CloseConnection(connection);
+  db::ClosePooledConnections();
+}
+
 TEST_F(SchemaTest, TablesHaveTheDescribedColumns) {
   db::ConnectionPtr connection = database().Connect();
   for (const std::string& name : TableNames()) {

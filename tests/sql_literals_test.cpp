@@ -166,6 +166,22 @@ TEST(SqlLiteralDate, CallsTalvoDate) {
   EXPECT_EQ(SqlDate(DateTime::FromParts(1800, 6, 1, 23, 59, 59)),
             "TALVO_DATE('1800-06-01 23:59:59')");
   EXPECT_EQ(SqlDate(DateTime::FromSerial(0.5)), "TALVO_DATE('1899-12-30 12:00:00')");
+  EXPECT_EQ(SqlDate(DateTime::FromParts(100, 1, 1)), "TALVO_DATE('0100-01-01 00:00:00')");
+  EXPECT_EQ(SqlDate(DateTime::FromParts(9999, 12, 31, 23, 59, 59)),
+            "TALVO_DATE('9999-12-31 23:59:59')");
+}
+
+// A serial past the year 9999 rendered as the year 2030437201 before.
+TEST(SqlLiteralDate, RejectsDatesOutsideTheYears100To9999) {
+  for (double serial : {1e300, -1e300, 2958466.0, -657435.0, std::nan("")}) {
+    try {
+      SqlDate(DateTime::FromSerial(serial));
+      ADD_FAILURE() << "no failure for " << serial;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), err::kInvalidProcedureCall);
+      EXPECT_EQ(failure.description(), "A date outside the years 100 to 9999 cannot be stored");
+    }
+  }
 }
 
 }  // namespace

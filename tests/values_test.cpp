@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
 
 #include "foundation/errors/failure.h"
 #include "foundation/values/dictionary.h"
+#include "foundation/values/index_range.h"
 #include "foundation/values/safe_array.h"
 
 namespace talvo {
@@ -114,6 +118,66 @@ TEST(SafeArrayValue, GrowingTheSecondIndexKeepsContents) {
   EXPECT_EQ(table.At(1, 0).ToDouble(), 1.5);
   EXPECT_TRUE(table.At(1, 1).IsEmpty());
   EXPECT_EQ(table.At(0, 2).ToLong(), 30);
+}
+
+// Bounds whose element count overflows 32 bits (or the product 64 bits), or
+// that ask for more than the limit, fail before any storage is taken.
+TEST(SafeArrayValue, SizesAboveTheLimitAreRefused) {
+  constexpr int32_t kLow = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kHigh = std::numeric_limits<int32_t>::max();
+  const std::vector<std::function<void()>> too_large = {
+      [] { SafeArray(kLow, kHigh); },
+      [] { SafeArray(kLow, kHigh, kLow, kHigh); },
+      [] { SafeArray(0, -1, kLow, kHigh); },  // no elements, yet 2^32 indexes to walk
+      [] { SafeArray(0, 4095, 0, 4096); },    // 16781312 elements
+      [] { SafeArray(1, static_cast<int32_t>(SafeArray::kMaxElements) + 1); },
+  };
+  for (const auto& make : too_large) EXPECT_EQ(FailureNumber(make), err::kOutOfMemory);
+
+  SafeArray grown(0, 0, 0, 0);
+  grown.At(0, 0) = Variant("kept");
+  EXPECT_EQ(FailureNumber([&] { grown.RedimPreserve(kHigh); }), err::kOutOfMemory);
+  EXPECT_EQ(grown.UBound(2), 0);  // unchanged by the refused growth
+  EXPECT_EQ(grown.At(0, 0).ToString(), "kept");
+
+  // A list whose last index would pass 2147483647.
+  EXPECT_EQ(FailureNumber([] {
+              SafeArray::FromList({Variant(1), Variant(2)}, kHigh);
+            }),
+            err::kSubscriptOutOfRange);
+}
+
+TEST(SafeArrayValue, IndexesVisitEveryIndexOnceUpToTheTopOfTheRange) {
+  constexpr int32_t kHigh = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kLow = std::numeric_limits<int32_t>::min();
+  auto visited = [](IndexRange range) {
+    std::vector<int32_t> indexes;
+    for (int32_t i : range) indexes.push_back(i);
+    return indexes;
+  };
+  SafeArray top = SafeArray::FromList({Variant("a"), Variant("b")}, kHigh - 1);
+  EXPECT_EQ(visited(top.Indexes()), (std::vector<int32_t>{kHigh - 1, kHigh}));
+  SafeArray table(0, 1, kHigh, kHigh);
+  EXPECT_EQ(visited(table.Indexes(2)), (std::vector<int32_t>{kHigh}));
+  EXPECT_EQ(visited(table.Indexes(1)), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(visited(IndexRange(kLow, kLow)), (std::vector<int32_t>{kLow}));
+  EXPECT_TRUE(IndexRange(5, 4).empty());
+  EXPECT_EQ(IndexRange(kLow, kHigh).size(), int64_t{1} << 32);
+  EXPECT_EQ(FailureNumber([&] { top.Indexes(2); }), err::kSubscriptOutOfRange);
+}
+
+TEST(VariantConversion, NumbersAndDatesOutsideTheirKinds) {
+  // "nan" and "inf" read as numbers by the C++ library, but are no number
+  // text of the system's.
+  for (const char* text : {"NaN", "nan", "inf", "-Infinity"}) {
+    EXPECT_EQ(FailureNumber([&] { Variant(text).ToDouble(); }), err::kTypeMismatch) << text;
+  }
+  EXPECT_EQ(FailureNumber([] { Variant(1e300).ToDate(); }), err::kOverflow);
+  EXPECT_EQ(FailureNumber([] { Variant("2958466").ToDate(); }), err::kOverflow);
+  EXPECT_EQ(FailureNumber([] { Variant(std::nan("")).ToDate(); }), err::kOverflow);
+  EXPECT_EQ(Variant(2958465.5).ToDate().ToIso(), "9999-12-31 12:00:00");
+  EXPECT_FALSE(DateTime::IsValidSerial(-657435.0));
+  EXPECT_TRUE(DateTime::IsValidSerial(-657434.99));
 }
 
 TEST(SafeArrayValue, VariantArraysAreCopiedOnChange) {

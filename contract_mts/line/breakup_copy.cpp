@@ -29,7 +29,7 @@ void ContractLine::CopyBreakups(const BreakupKind& kind, const char* source,
     const SafeArray& pairs = line_map.AsArray();
     const std::string columns =
         kind.kind == EBreakupKind::PRICE ? "QUANTITY, PRICE" : "QUANTITY, DISCPERC, DISCAMOUNT";
-    for (int32_t j = pairs.LBound(2); j <= pairs.UBound(2); ++j) {
+    for (int32_t j : pairs.Indexes(2)) {
       const Variant& target_line = pairs.At(1, j);
       // A source line that was not copied has no target to carry its tiers.
       if (target_line.IsBlank() || !Differs(target_line, Variant(int32_t{0}))) continue;

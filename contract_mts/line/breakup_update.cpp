@@ -15,7 +15,7 @@ namespace {
 // The tier quantities the caller names: field 0 of every column.
 VariantList GivenQuantities(const SafeArray& tiers) {
   VariantList quantities;
-  for (int32_t j = tiers.LBound(2); j <= tiers.UBound(2); ++j) quantities.push_back(tiers.At(0, j));
+  for (int32_t j : tiers.Indexes(2)) quantities.push_back(tiers.At(0, j));
   return quantities;
 }
 
@@ -23,7 +23,7 @@ VariantList GivenQuantities(const SafeArray& tiers) {
 // tier's.  The stored quantity went through the same SQL number text as
 // the caller's, so only the last binary digit may differ.
 std::optional<int32_t> ColumnOf(const SafeArray& tiers, double stored_quantity) {
-  for (int32_t j = tiers.LBound(2); j <= tiers.UBound(2); ++j) {
+  for (int32_t j : tiers.Indexes(2)) {
     const double given = tiers.At(0, j).ToDouble();
     const double scale = std::fmax(1.0, std::fmax(std::fabs(given), std::fabs(stored_quantity)));
     if (std::fabs(given - stored_quantity) <= 1e-12 * scale) return j;

@@ -31,7 +31,7 @@ void ContractLine::InsertContractUserData(int32_t header_id, const Variant& line
     db::RecordsetPtr rows = connection->Open("SELECT * FROM CONTRACTUSERDATA WHERE 0=1",
                                              db::CursorType::Static, db::LockType::BatchOptimistic);
     rows->Detach();
-    for (int32_t i = table.LBound(2); i <= table.UBound(2); ++i) {
+    for (int32_t i : table.Indexes(2)) {
       const Variant line_id = map->Item(table.At(1, i));
       // A source line the map does not know, or that was not written,
       // has no new line to carry the value.

@@ -52,6 +52,10 @@ void CloseConnection(db::ConnectionPtr& connection);
 //   Null      " IS NULL"     NULL                  NULL         NULL
 //   Empty     (nothing)      NULL                  NULL         NULL
 //   other     plain text form (16-bit integer, currency: their number text)
+// A text given as a new value for a number or date column of a table the
+// schema describes, or a number for a date column, is first converted as
+// CoerceForColumn does (value_kind.h), so text that is no number and
+// serials outside the date range fail alike on both engines.
 // In CheckIfExistsInTable a true text flag renders the value's text with
 // SqlString.  Text is always a quoted literal, even where the text flag is
 // false, so no value is ever spliced into the SQL unquoted.  A null or

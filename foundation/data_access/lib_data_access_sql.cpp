@@ -5,6 +5,7 @@
 #include "foundation/data_access/column_names.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
+#include "foundation/data_access/value_kind.h"
 #include "foundation/schema/schema.h"
 
 namespace talvo {
@@ -38,15 +39,36 @@ bool FlagSet(const Variant& flag) {
   return !flag.IsNull() && flag.ToBool();
 }
 
+// Text given for a number or date column, and a number given for a date
+// column, are converted as a record set's field write converts them, so
+// that the engines cannot differ: SQLite would keep "12x" as text in a
+// numeric column and a serial of 1e300 in a date column.
+Variant ForColumn(std::string_view table, const Dictionary::Entry& entry) {
+  const bool text = entry.value.IsString();
+  if (!text && !entry.value.IsNumber()) return entry.value;
+  const std::string column = entry.key.ToString();
+  const auto kind = schema::ColumnKind(table, column);
+  if (!kind || *kind == db::ValueKind::Text) return entry.value;
+  if (!text && *kind != db::ValueKind::Date) return entry.value;
+  return db::CoerceForColumn(entry.value, *kind, column);
+}
+
 // A new value's literal: a NULL where the column refuses NULL but has a
-// default is written as that default.
+// default is written as that default.  A value that cannot be stored fails
+// naming its column.
 std::string NewValueLiteral(std::string_view table, const Dictionary::Entry& entry) {
   if (entry.value.IsNull()) {
     if (auto stored = schema::StoredInsteadOfNull(table, entry.key.ToString())) {
       return Literal(*stored, Use::NewValue);
     }
   }
-  return Literal(entry.value, Use::NewValue);
+  const Variant value = ForColumn(table, entry);  // names the column itself
+  try {
+    return Literal(value, Use::NewValue);
+  } catch (const Failure& failure) {
+    throw Failure(failure.number(), failure.source(),
+                  failure.description() + " (column " + entry.key.ToString() + ")");
+  }
 }
 
 std::string AssignmentList(std::string_view table, const Dictionary& entries, Use use,
@@ -69,7 +91,7 @@ std::string BuildCheckIfExistsSql(std::string_view table, const SafeArray& colum
   if (columns.Length() == 0) return std::string();
   std::string sql = "SELECT TOP 1 " + db::CheckedColumnName(columns.At(columns.LBound())) +
                     " FROM " + std::string(table) + " WHERE";
-  for (int32_t i = columns.LBound(); i <= columns.UBound(); ++i) {
+  for (int32_t i : columns.Indexes()) {
     sql += i == columns.LBound() ? " " : " AND ";
     sql += db::CheckedColumnName(columns.At(i));
     const Variant& value = values.At(i);

@@ -10,6 +10,7 @@
 
 #include "foundation/data_access/database_error.h"
 #include "foundation/data_access/recordset_impl.h"
+#include "foundation/data_access/storable.h"
 #include "foundation/schema/schema.h"
 
 namespace talvo::db {
@@ -31,9 +32,19 @@ const std::string& SourceOf(const RecordsetColumn& column) {
 }
 
 // The value to send for a column: a NULL where the column refuses NULL
-// but has a default is stored as that default.
+// but has a default is stored as that default.  Field writes already
+// refused what no engine stores faithfully; a value that reached the row
+// another way is checked again here, before any row of the batch is sent.
 Variant Stored(const std::string& table, const RecordsetColumn& column, const Variant& value) {
-  if (!value.IsNull()) return value;
+  if (!value.IsNull()) {
+    try {
+      RequireStorable(value);
+    } catch (const Failure& failure) {
+      throw Failure(failure.number(), failure.source(),
+                    failure.description() + " (column " + column.name + ")");
+    }
+    return value;
+  }
   return schema::StoredInsteadOfNull(table, column.name).value_or(value);
 }
 

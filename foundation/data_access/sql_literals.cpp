@@ -8,21 +8,19 @@
 #include "foundation/data_access/sql_literals.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <system_error>
 
+#include "foundation/data_access/storable.h"
 #include "foundation/errors/failure.h"
 
 namespace talvo::db {
 namespace {
 
 std::string QuotedLiteral(std::string_view text) {
-  // Neither engine can store NUL in a text, and a driver handed one may cut
-  // the statement short there; refuse rather than store a truncated value.
-  if (text.find('\0') != std::string_view::npos) {
-    Raise(err::kInvalidProcedureCall, "A text holding a NUL character cannot be stored");
-  }
+  // A driver handed a NUL may cut the statement short there; refuse rather
+  // than store a truncated value.
+  RequireStorableText(text);
   std::string literal;
   literal.reserve(text.size() + 2);
   literal.push_back('\'');
@@ -53,9 +51,7 @@ std::string SqlLong(int32_t value) {
 // std::to_chars gives the shortest text that reads back as the same double,
 // and never depends on the process locale (no decimal comma under de_DE).
 std::string SqlDouble(double value) {
-  if (!std::isfinite(value)) {
-    Raise(err::kInvalidProcedureCall, "A number that is not finite cannot be stored");
-  }
+  RequireStorableNumber(value);
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   if (result.ec != std::errc()) {
@@ -67,6 +63,7 @@ std::string SqlDouble(double value) {
 // Both schemas define TALVO_DATE(text): SQLite stores dates as automation
 // serial numbers, PostgreSQL as timestamps; the literal is the same for both.
 std::string SqlDate(DateTime value) {
+  RequireStorableDate(value);  // a year beyond four digits is no literal either
   const DateTime::Parts p = value.ToParts();
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "TALVO_DATE('%04d-%02d-%02d %02d:%02d:%02d')", p.year,

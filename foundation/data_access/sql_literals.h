@@ -8,11 +8,13 @@
 //   SqlLong              decimal digits of a 32-bit integer;
 //   SqlDouble            the shortest decimal text that reads back as the
 //                        same double, never a decimal comma, whatever the
-//                        process locale;
+//                        process locale; NaN and the infinities fail;
 //   SqlDate              TALVO_DATE('YYYY-MM-DD HH:MM:SS'): a function that
 //                        both schemas define, giving the engine's own date
 //                        value (so comparison, ordering and "date - n"
-//                        arithmetic are the engine's).
+//                        arithmetic are the engine's); a date outside the
+//                        years 100 to 9999 fails.
+// The refusals are those of storable.h.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "foundation/data_access/storable.h"
 #include "foundation/errors/failure.h"
 
 namespace talvo::db {
@@ -17,35 +18,45 @@ Variant WholeNumber(int64_t value) {
   return Variant(static_cast<double>(value));
 }
 
+namespace {
+
+Variant Converted(const Variant& value, ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Integer:
+      if (value.type() == VarType::Boolean) return Variant(int32_t{value.ToBool() ? 1 : 0});
+      if (value.type() == VarType::Double) {
+        // Whole doubles beyond 32 bits still fit a 64-bit column.
+        double number = value.ToDouble();
+        if (number == std::trunc(number)) return value;
+      }
+      return Variant(value.ToLong());
+    case ValueKind::Double:
+      return Variant(value.ToDouble());
+    case ValueKind::Date:
+      return Variant(value.ToDate());
+    case ValueKind::Text:
+      if (value.type() == VarType::String) return value;
+      return Variant(value.ToString());
+    case ValueKind::Boolean:
+      return Variant(value.ToBool());
+    case ValueKind::Other:
+      break;
+  }
+  return value;
+}
+
+}  // namespace
+
 Variant CoerceForColumn(const Variant& value, ValueKind kind, std::string_view column) {
   if (value.IsEmpty() || value.IsNull() || value.IsMissing()) return Variant::Null();
   try {
-    switch (kind) {
-      case ValueKind::Integer:
-        if (value.type() == VarType::Boolean) return Variant(int32_t{value.ToBool() ? 1 : 0});
-        if (value.type() == VarType::Double) {
-          // Whole doubles beyond 32 bits still fit a 64-bit column.
-          double number = value.ToDouble();
-          if (number == std::trunc(number)) return value;
-        }
-        return Variant(value.ToLong());
-      case ValueKind::Double:
-        return Variant(value.ToDouble());
-      case ValueKind::Date:
-        return Variant(value.ToDate());
-      case ValueKind::Text:
-        if (value.type() == VarType::String) return value;
-        return Variant(value.ToString());
-      case ValueKind::Boolean:
-        return Variant(value.ToBool());
-      case ValueKind::Other:
-        return value;
-    }
+    Variant stored = Converted(value, kind);
+    RequireStorable(stored);
+    return stored;
   } catch (const Failure& failure) {
     throw Failure(failure.number(), failure.source(),
                   failure.description() + " (column " + std::string(column) + ")");
   }
-  return value;
 }
 
 std::string TimestampText(DateTime value) {

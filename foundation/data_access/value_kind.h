@@ -20,7 +20,8 @@ Variant WholeNumber(int64_t value);
 // The value to store in a column of `kind`: empty becomes null, a boolean
 // in an integer column 1 or 0 (flags are stored as 1/0, never -1), text in
 // a number or date column is converted by the automation rules (failing with
-// a type mismatch that names `column`).  Other kinds keep the value.
+// a type mismatch that names `column`).  Other kinds keep the value.  A value
+// no engine stores faithfully (storable.h) fails, naming `column` too.
 Variant CoerceForColumn(const Variant& value, ValueKind kind, std::string_view column);
 
 // "YYYY-MM-DD HH:MM:SS.ffffff": the text form PostgreSQL reads for a

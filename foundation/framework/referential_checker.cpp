@@ -52,7 +52,7 @@ bool ReferentialChecker::ReferenceExists(const std::string& owner, const std::st
   if (!KnowsOwner(upper_owner)) CannotCheck("records of '" + owner + "'");
   const SafeArray& names = key_names.AsArray();
   const SafeArray& values = key_values.AsArray();
-  for (int32_t i = names.LBound(); i <= names.UBound(); ++i) {
+  for (int32_t i : names.Indexes()) {
     const std::string name = UpperCase(names.At(i).ToString());
     if (auto entity = EntityOf(upper_owner, name)) {
       const Variant& value = values.At(i);

@@ -58,6 +58,26 @@ std::optional<Variant> StoredInsteadOfNull(std::string_view table, std::string_v
   return std::nullopt;
 }
 
+std::optional<db::ValueKind> ColumnKind(std::string_view table, std::string_view column) {
+  const TableDef* found = FindTable(table);
+  if (!found) return std::nullopt;
+  for (const ColumnDef& definition : found->columns) {
+    if (!EqualsNoCase(definition.name, column)) continue;
+    switch (definition.type) {
+      case ColumnType::Integer:
+      case ColumnType::Flag:
+        return db::ValueKind::Integer;
+      case ColumnType::Double:
+        return db::ValueKind::Double;
+      case ColumnType::Date:
+        return db::ValueKind::Date;
+      case ColumnType::Text:
+        return db::ValueKind::Text;
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> TableNames() {
   std::vector<std::string> names;
   for (const Migration& migration : Migrations()) {

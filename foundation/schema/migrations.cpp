@@ -11,6 +11,7 @@ const std::vector<Migration>& Migrations() {
       MasterDataTablesMigration(),  // 3
       PriceIndexesMigration(),      // 4
       TierIndexesMigration(),       // 5
+      NumberColumnsMigration(),     // 6
   };
   return migrations;
 }

@@ -67,6 +67,29 @@ std::vector<std::string> SqliteDateTriggers(const TableDef& table) {
 
 }  // namespace
 
+std::vector<std::string> SqliteNumberTriggers(const TableDef& table) {
+  std::vector<std::string> numbers;
+  for (const ColumnDef& column : table.columns) {
+    if (column.type == ColumnType::Integer || column.type == ColumnType::Flag ||
+        column.type == ColumnType::Double) {
+      numbers.push_back(column.name);
+    }
+  }
+  if (numbers.empty()) return {};
+  std::string body = " BEGIN";
+  for (const std::string& number : numbers) {
+    body += " SELECT RAISE(ABORT, '" + table.name + "." + number +
+            ": the value is not a number') WHERE typeof(NEW." + number + ") IN ('text','blob');";
+  }
+  body += " END";
+  return {
+      "CREATE TRIGGER IF NOT EXISTS " + table.name + "_NUMBERS_INSERT AFTER INSERT ON " +
+          table.name + body,
+      "CREATE TRIGGER IF NOT EXISTS " + table.name + "_NUMBERS_UPDATE AFTER UPDATE OF " +
+          Join(numbers, ",") + " ON " + table.name + body,
+  };
+}
+
 std::vector<std::string> CreateTableStatements(const TableDef& table, db::Engine engine) {
   std::string text = "CREATE TABLE IF NOT EXISTS " + table.name + " (";
   for (size_t i = 0; i < table.columns.size(); ++i) {
@@ -79,6 +102,7 @@ std::vector<std::string> CreateTableStatements(const TableDef& table, db::Engine
   std::vector<std::string> statements{text};
   if (engine == db::Engine::SQLite) {
     for (std::string& trigger : SqliteDateTriggers(table)) statements.push_back(trigger);
+    for (std::string& trigger : SqliteNumberTriggers(table)) statements.push_back(trigger);
   }
   return statements;
 }

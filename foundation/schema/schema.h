@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/data_access/connection.h"
+#include "foundation/data_access/value_kind.h"
 #include "foundation/schema/table_definition.h"
 #include "foundation/values/variant.h"
 
@@ -41,6 +42,9 @@ std::string IdentityColumn(std::string_view table);
 // flag left blank by a caller is "not set", 0); nothing when NULL is
 // stored as NULL.
 std::optional<Variant> StoredInsteadOfNull(std::string_view table, std::string_view column);
+// The kind of value a column holds (Flag columns are Integer); nothing for
+// a table or column the schema does not describe.
+std::optional<db::ValueKind> ColumnKind(std::string_view table, std::string_view column);
 // Every table of the schema, parents before children.
 std::vector<std::string> TableNames();
 

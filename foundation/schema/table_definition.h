@@ -79,5 +79,12 @@ Migration MasterDataTablesMigration();
 Migration PriceIndexesMigration();
 // Tier indexes in quantity order (tier_indexes.cpp).
 Migration TierIndexesMigration();
+// SQLite's number columns refuse text (number_columns.cpp).
+Migration NumberColumnsMigration();
+
+// SQLite keeps text stored in a column declared numeric ("12x" in an
+// amount); these triggers make such a write fail, as PostgreSQL's number
+// types do.  Part of every table SQLite creates (render.cpp).
+std::vector<std::string> SqliteNumberTriggers(const TableDef& table);
 
 }  // namespace talvo::schema

@@ -61,6 +61,11 @@ DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute,
   return DateTime{days >= 0 ? days + fraction : days - fraction};
 }
 
+DateTime DateTime::FromSerialChecked(double serial) {
+  if (!IsValidSerial(serial)) Raise(err::kOverflow, "Overflow");
+  return DateTime{serial};
+}
+
 DateTime::Parts DateTime::ToParts() const {
   double whole = std::trunc(serial);
   double fraction = std::fabs(serial - whole);

@@ -14,7 +14,21 @@ namespace talvo {
 struct DateTime {
   double serial = 0.0;
 
+  // The serials of the years 100 to 9999, the range the date type holds:
+  // strictly between the day before 0100-01-01 ends (serials before the
+  // epoch count their time of day backwards) and 10000-01-01.
+  static constexpr double kSerialAbove = -657435.0;
+  static constexpr double kSerialBelow = 2958466.0;
+  static bool IsValidSerial(double serial) {
+    return serial > kSerialAbove && serial < kSerialBelow;  // false for NaN
+  }
+  bool IsValid() const { return IsValidSerial(serial); }
+
+  // Unchecked: for serials read from storage or computed from valid dates.
   static DateTime FromSerial(double serial) { return DateTime{serial}; }
+  // Fails with "Overflow" (6) outside the years 100 to 9999, as converting
+  // a number to a date does.
+  static DateTime FromSerialChecked(double serial);
   // Fails with a type mismatch for impossible calendar values.
   static DateTime FromParts(int year, int month, int day, int hour = 0, int minute = 0,
                             int second = 0);

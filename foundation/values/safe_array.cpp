@@ -1,5 +1,7 @@
 #include "foundation/values/safe_array.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "foundation/errors/failure.h"
@@ -9,19 +11,40 @@ namespace {
 [[noreturn]] void OutOfRange() {
   Raise(err::kSubscriptOutOfRange, "Subscript out of range");
 }
+
+[[noreturn]] void TooLarge(int64_t count) {
+  Raise(err::kOutOfMemory, "Out of memory: an array of " + std::to_string(count) +
+                               " elements is larger than the limit of " +
+                               std::to_string(SafeArray::kMaxElements));
+}
 }  // namespace
 
+void SafeArray::Allocate() {
+  int64_t total = 1;
+  for (const Bound& b : bounds_) {
+    const int64_t count = CountOf(b.lower, b.upper);
+    if (count > kMaxElements) TooLarge(count);
+    total *= count;  // at most 2^48: no overflow
+  }
+  if (total > kMaxElements) TooLarge(total);
+  data_.resize(static_cast<size_t>(total));
+}
+
 SafeArray::SafeArray(int32_t lower, int32_t upper) : bounds_{{lower, upper}} {
-  data_.resize(static_cast<size_t>(bounds_[0].length()));
+  Allocate();
 }
 
 SafeArray::SafeArray(int32_t lower1, int32_t upper1, int32_t lower2, int32_t upper2)
     : bounds_{{lower1, upper1}, {lower2, upper2}} {
-  data_.resize(static_cast<size_t>(bounds_[0].length()) * static_cast<size_t>(bounds_[1].length()));
+  Allocate();
 }
 
 SafeArray SafeArray::FromList(VariantList values, int32_t lower) {
-  SafeArray array(lower, lower + static_cast<int32_t>(values.size()) - 1);
+  const int64_t count = static_cast<int64_t>(values.size());
+  if (count > kMaxElements) TooLarge(count);
+  // The last index must itself be a 32-bit index.
+  if (int64_t{lower} + count - 1 > std::numeric_limits<int32_t>::max()) OutOfRange();
+  SafeArray array(lower, static_cast<int32_t>(int64_t{lower} + count - 1));
   array.data_ = std::move(values);
   return array;
 }
@@ -41,11 +64,15 @@ int32_t SafeArray::Length(int dimension) const {
   return bounds_[static_cast<size_t>(dimension - 1)].length();
 }
 
+IndexRange SafeArray::Indexes(int dimension) const {
+  return IndexRange(LBound(dimension), UBound(dimension));
+}
+
 size_t SafeArray::Offset(int32_t index) const {
   if (Dimensions() != 1) OutOfRange();
   const Bound& b = bounds_[0];
   if (index < b.lower || index > b.upper) OutOfRange();
-  return static_cast<size_t>(index - b.lower);
+  return static_cast<size_t>(int64_t{index} - b.lower);
 }
 
 size_t SafeArray::Offset(int32_t index1, int32_t index2) const {
@@ -55,8 +82,8 @@ size_t SafeArray::Offset(int32_t index1, int32_t index2) const {
   if (index1 < b1.lower || index1 > b1.upper || index2 < b2.lower || index2 > b2.upper) {
     OutOfRange();
   }
-  return static_cast<size_t>(index2 - b2.lower) * static_cast<size_t>(b1.length()) +
-         static_cast<size_t>(index1 - b1.lower);
+  return static_cast<size_t>(int64_t{index2} - b2.lower) * static_cast<size_t>(b1.length()) +
+         static_cast<size_t>(int64_t{index1} - b1.lower);
 }
 
 Variant& SafeArray::At(int32_t index) {
@@ -74,11 +101,15 @@ const Variant& SafeArray::At(int32_t i, int32_t j) const {
 
 void SafeArray::RedimPreserve(int32_t new_upper) {
   Bound& last = bounds_.back();
-  if (new_upper < last.lower - 1) OutOfRange();
+  if (int64_t{new_upper} < int64_t{last.lower} - 1) OutOfRange();
+  const int32_t old_upper = last.upper;
   last.upper = new_upper;
-  size_t inner = 1;
-  for (size_t d = 0; d + 1 < bounds_.size(); ++d) inner *= static_cast<size_t>(bounds_[d].length());
-  data_.resize(inner * static_cast<size_t>(last.length()));
+  try {
+    Allocate();  // first index fastest: growing the last dimension appends
+  } catch (...) {
+    last.upper = old_upper;
+    throw;
+  }
 }
 
 bool SafeArray::operator==(const SafeArray& other) const {

@@ -47,6 +47,8 @@ std::optional<double> ParseNumber(std::string_view raw) {
   auto [ptr, ec] = std::from_chars(copy.data(), copy.data() + copy.size(), value);
   if (ec == std::errc::result_out_of_range) Overflow();
   if (ec != std::errc() || ptr != copy.data() + copy.size()) return std::nullopt;
+  // from_chars also reads "nan" and "inf": no number text of the system's.
+  if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -277,7 +279,7 @@ DateTime Variant::ToDate() const {
     case VarType::String: {
       const std::string& text = std::get<std::string>(value_);
       if (auto date = DateTime::Parse(text)) return *date;
-      if (auto number = ParseNumber(text)) return DateTime{*number};
+      if (auto number = ParseNumber(text)) return DateTime::FromSerialChecked(*number);
       TypeMismatch(*this, "Date");
     }
     case VarType::Empty:
@@ -286,7 +288,7 @@ DateTime Variant::ToDate() const {
     case VarType::Double:
     case VarType::Currency:
     case VarType::Boolean:
-      return DateTime{ToDouble()};
+      return DateTime::FromSerialChecked(ToDouble());
     default:
       TypeMismatch(*this, "Date");
   }
