@@ -72,6 +72,10 @@ struct ConnectionSettings {
 Engine EngineOf(std::string_view connection_text);
 // The connection text fit for messages: any password replaced by "***".
 std::string RedactConnectionText(std::string_view connection_text);
+// A message about the connection (the driver's own, which may quote parts
+// of the text it could not read) with every password of the text, as
+// written and decoded, replaced by "***".
+std::string RedactPasswordsIn(std::string message, std::string_view connection_text);
 
 // Opens a connection handle.  Inside a transaction (the current object
 // context has one) the handle uses the transaction's one physical
