@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/callable_policy.h"
 #include "foundation/errors/error_handler.h"
 
 namespace talvo::app {
@@ -9,6 +10,9 @@ namespace talvo::app {
 FailureKind Classify(const Failure& failure) {
   // Request-shape failures (bad JSON, bad request members) carry the codec's source.
   if (failure.source() == json::kDecodeSource) return FailureKind::BadRequest;
+  if (failure.source() == kCallablePolicySource && failure.number() == err::kPermissionDenied) {
+    return FailureKind::Forbidden;
+  }
   switch (failure.number()) {
     case err::kTypeMismatch:
     case err::kArgumentNotOptional:
@@ -32,6 +36,8 @@ int HttpStatusFor(const Failure& failure) {
       return 400;
     case FailureKind::NotFound:
       return 404;
+    case FailureKind::Forbidden:
+      return 403;
     case FailureKind::Business:
       return 422;
   }

@@ -19,6 +19,7 @@ constexpr int kExitUsage = 2;    // bad command line, bad JSON, unknown name, wr
 enum class FailureKind {
   BadRequest,  // malformed JSON, wrong argument kinds or count (13, 449, 450)
   NotFound,    // unknown component or method (429, 438)
+  Forbidden,   // a method the server does not serve on this site (70 from the server)
   Business,    // anything the called method raised
 };
 

@@ -67,13 +67,14 @@ httplib::Server::HandlerResponse CheckBeforeReading(const httplib::Request& requ
   return httplib::Server::HandlerResponse::Unhandled;
 }
 
-void HandleCall(const httplib::Request& http_request, httplib::Response& response) {
+void HandleCall(const httplib::Request& http_request, httplib::Response& response,
+                const CallablePolicy& policy) {
   try {
     CallRequest request = DecodeCallRequest(json::ParseDocument(http_request.body), "request");
     json::Json outcome;
     {
       TransactionScope scope;  // rolls back unless Commit is reached
-      Variant result = InvokeRequest(request);
+      Variant result = InvokeServedRequest(request, policy);
       outcome = OutcomeJson(result, request.args);
       scope.Commit();
     }
@@ -102,7 +103,8 @@ std::vector<CallRequest> DecodeBatch(const std::string& body) {
 // Every call is decoded before the first runs, so that a malformed batch
 // changes nothing.  The calls share one transaction scope: the first
 // failure stops the batch and rolls back what the earlier calls did.
-void HandleBatch(const httplib::Request& http_request, httplib::Response& response) {
+void HandleBatch(const httplib::Request& http_request, httplib::Response& response,
+                 const CallablePolicy& policy) {
   std::vector<CallRequest> calls;
   try {
     calls = DecodeBatch(http_request.body);
@@ -116,7 +118,7 @@ void HandleBatch(const httplib::Request& http_request, httplib::Response& respon
     TransactionScope scope;
     for (size_t i = 0; i < calls.size(); ++i) {
       index = i;
-      Variant result = InvokeRequest(calls[i]);
+      Variant result = InvokeServedRequest(calls[i], policy);
       results.push_back(OutcomeJson(result, calls[i].args));
     }
     index = nullptr;  // a failing commit belongs to no single call
@@ -166,8 +168,14 @@ void InstallRoutes(httplib::Server& server, const ServiceSettings& settings) {
   server.Get("/health", [](const httplib::Request&, httplib::Response& response) {
     Reply(response, 200, json::Json{{"status", "ok"}});
   });
-  server.Post("/call", HandleCall);
-  server.Post("/batch", HandleBatch);
+  server.Post("/call", [policy = settings.callable](const httplib::Request& request,
+                                                    httplib::Response& response) {
+    HandleCall(request, response, policy);
+  });
+  server.Post("/batch", [policy = settings.callable](const httplib::Request& request,
+                                                     httplib::Response& response) {
+    HandleBatch(request, response, policy);
+  });
   size_t max_body = settings.max_body;
   server.set_error_handler(httplib::Server::HandlerWithResponse(
       [max_body](const httplib::Request& request, httplib::Response& response) {

@@ -9,7 +9,8 @@
 // Failures answer {"error":{"number","hex","source","description"}} (a batch
 // adds "index": the failing call, null when the commit itself failed) with
 // 400 (malformed JSON, wrong argument kinds or count), 401 (missing or wrong
-// token), 404 (unknown component, method or path), 411 (a body sent without
+// token), 403 (a method the site does not serve: callable_policy.h), 404
+// (unknown component, method or path), 411 (a body sent without
 // Content-Length, e.g. chunked: the limit could not be checked before
 // reading), 413 (body too large) or 422 (the called method failed).
 // Every request is answered on the thread that received it; the server
@@ -18,6 +19,8 @@
 
 #include <cstddef>
 #include <string>
+
+#include "app/callable_policy.h"
 
 namespace httplib {
 class Server;
@@ -29,6 +32,7 @@ struct ServiceSettings {
   std::string token;  // empty: no token required (loopback only)
   size_t max_body = 1024 * 1024;
   bool log_requests = true;  // one line per request on standard error
+  CallablePolicy callable;   // the methods clients may call
 };
 
 void InstallRoutes(httplib::Server& server, const ServiceSettings& settings);

@@ -65,6 +65,11 @@ Variant InvokeRequest(CallRequest& request) {
   return object->Invoke(request.method, request.args);
 }
 
+Variant InvokeServedRequest(CallRequest& request, const CallablePolicy& policy) {
+  policy.Check(request.prog_id, request.method);
+  return InvokeRequest(request);
+}
+
 json::Json OutcomeJson(const Variant& result, const VariantList& args) {
   json::Json outcome = json::Json::object();
   outcome["result"] = json::Encode(result);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/callable_policy.h"
 #include "app/json_codec.h"
 #include "foundation/values/variant.h"
 
@@ -26,6 +27,10 @@ CallRequest DecodeCallRequest(const json::Json& body, const std::string& path);
 // An unknown identifier or method fails with 429 / 438 before anything is
 // created or logged.
 Variant InvokeRequest(CallRequest& request);
+
+// InvokeRequest for a client of the server: a method the site does not
+// serve fails (err::kPermissionDenied) before anything is created.
+Variant InvokeServedRequest(CallRequest& request, const CallablePolicy& policy);
 
 // {"result": ..., "args": [...]}: the result and the arguments after the call.
 json::Json OutcomeJson(const Variant& result, const VariantList& args);

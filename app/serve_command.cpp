@@ -83,6 +83,7 @@ int RunServe(const GlobalOptions& globals, const ServeOptions& options) {
   try {
     ApplyGlobalOptions(globals);
     settings.token = ResolveToken(options);
+    settings.callable = CallablePolicy::ForSite();
   } catch (...) {
     std::cerr << "talvo serve: " << LaidOutFailure(CurrentFailure());
     return kExitUsage;

@@ -139,6 +139,8 @@ TEST_F(ContractHeaderTest, CurrencyChangeConvertsStoredLimits) {
        Values({{"CURRENCYCODE", Variant("USD")}}), Variant(110.0), Variant(550.0)},
       {"same code: no conversion", Variant(100.0), Variant(500.0),
        Values({{"CURRENCYCODE", Variant("EUR")}}), Variant(100.0), Variant(500.0)},
+      {"same code in another case: no conversion, no rounding", Variant(100.123456), Variant(500.0),
+       Values({{"CURRENCYCODE", Variant("eur")}}), Variant(100.123456), Variant(500.0)},
       {"caller's limits win", Variant(100.0), Variant(500.0),
        Values({{"CURRENCYCODE", Variant("USD")}, {"MAXAMOUNT", Variant(42.0)}}), Variant(110.0),
        Variant(42.0)},

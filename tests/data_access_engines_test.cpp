@@ -1,6 +1,6 @@
-// The differences between the original database and the two engines, end
-// to end: every statement here is written as the components write it and
-// must mean the same on SQLite and on PostgreSQL.
+// The SQL the components write, end to end on both engines: every
+// statement here is written as the components write it (SQL Server
+// dialect) and must mean the same on SQLite and on PostgreSQL.
 #include <gtest/gtest.h>
 
 #include "foundation/data_access/dialect.h"

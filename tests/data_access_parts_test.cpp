@@ -49,6 +49,42 @@ TEST(DataAccessConnectionText, RedactsPasswords) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(RedactConnectionText(text), expected);
 }
 
+// The driver's messages quote what it could not read, a password included.
+TEST(DataAccessConnectionText, RedactsPasswordsInMessages) {
+  struct Case {
+    const char* text;
+    const char* message;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"postgresql://u:se%zzret@h/db", R"(invalid percent-encoded token: "se%zzret")",
+       R"(invalid percent-encoded token: "***")"},
+      {"postgresql://u:p%40ss@h/db", "user u, p@ss and p%40ss", "user u, *** and ***"},
+      {"postgresql://h/db?password=qs", "qs qs", "*** ***"},
+      {"postgresql:host=h password='se cret' x", "after 'se cret' x", "after *** x"},
+      {"postgresql:host=h password=plain x", R"(missing "=" after "plain x")",
+       R"(missing "=" after "*** x")"},
+      {"postgresql://u@h/db", "no password here", "no password here"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RedactPasswordsIn(c.message, c.text), c.expected) << c.text;
+  }
+}
+
+// End to end: a text libpq refuses leaves no trace of its password in the
+// failure.
+TEST(DataAccessConnectionText, ConnectionFailureShowsNoPassword) {
+  for (const char* text : {"postgresql://u:se%zzret@127.0.0.1:1/db",
+                           "postgresql:host=127.0.0.1 port=1 password=se%zzret dbname"}) {
+    try {
+      OpenConnection(ConnectionSettings{text}, false);
+      ADD_FAILURE() << text << " connected";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.description().find("zzret"), std::string::npos) << failure.description();
+    }
+  }
+}
+
 TEST(DataAccessBaseTable, FindsTheTableAfterFrom) {
   struct Case {
     const char* sql;

@@ -139,8 +139,8 @@ TEST_F(DataAccessTransactions, ConnectionsOfOneTransactionShareItsWork) {
 }
 
 TEST_F(DataAccessTransactions, FailedStatementUndoesOnlyItself) {
-  // As on the original database, a refused statement does not spoil the
-  // transaction: the caller may report it and go on.
+  // A refused statement does not spoil the transaction: the caller may
+  // report it and go on, on either engine.
   {
     TransactionScope scope;
     db::ConnectionPtr connection = GetTalvoConnection();

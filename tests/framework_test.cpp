@@ -101,6 +101,52 @@ TEST_F(FrameworkTest, SitesAndSiteFilesWithBackslashPaths) {
             "s3cret");
 }
 
+// Site files come only from the configuration's folder and its sites'
+// folders, however the path is written; a path outside fails alike whether
+// or not the file exists, so the answer tells nothing about other files.
+TEST_F(FrameworkTest, SiteFilesAreReadOnlyFromTheSiteFolders) {
+  testing::ScratchFolder elsewhere;
+  const std::string outside = elsewhere.Write("siteConfiguration.xml", "<siteConfiguration/>");
+  std::filesystem::create_symlink(outside, folder_.File("sites/main/linked.xml"));
+  std::filesystem::create_directory_symlink(elsewhere.path(), folder_.File("sites/main/away"));
+  const std::string site = folder_.File("sites/main");
+  const std::string refused[] = {
+      "/etc/passwd",
+      "/etc/shadow",
+      outside,
+      elsewhere.File("absent.xml"),
+      site + "/../../../" + elsewhere.path().filename().string() + "/siteConfiguration.xml",
+      site + "\\..\\..\\..\\..\\etc\\passwd",
+      site + "/linked.xml",
+      site + "/away/siteConfiguration.xml",
+      site + "/../../..",
+      folder_.path().string(),
+  };
+  ObjectPtr configuration = GetComponent("Merex.Configuration");
+  for (const std::string& path : refused) {
+    try {
+      CallByName(configuration, "LoadSiteFile", {Variant(path)});
+      ADD_FAILURE() << path << " was read";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.description(), "The site file '" + path +
+                                           "' is not in the folder of the configuration or of "
+                                           "one of its sites")
+          << path;
+    }
+  }
+  // Inside: the site's folder (written with ".." that stays inside) and
+  // the configuration's own folder.
+  folder_.Write("extra.xml",
+                R"(<siteConfiguration><section name="X"><value key="Y">z</value></section>
+                   </siteConfiguration>)");
+  CallByName(configuration, "LoadSiteFile", {Variant(site + "/../main/siteConfiguration.xml")});
+  CallByName(configuration, "LoadSiteFile", {Variant(folder_.File("extra.xml"))});
+  EXPECT_EQ(CallByName(configuration, "GetValue", {Variant("X"), Variant("Y")}).ToString(), "z");
+  EXPECT_EQ(CallByName(configuration, "GetValue", {Variant("MEMBERSHIP"), Variant("LDAPRoot")})
+                .ToString(),
+            "LDAP_ROOT");
+}
+
 TEST_F(FrameworkTest, MissingOrMalformedFileNamesTheFile) {
   framework::SetConfigurationPath(folder_.File("absent.xml"));
   try {

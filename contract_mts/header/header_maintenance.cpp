@@ -5,9 +5,11 @@
 #include "foundation/components/component_host.h"
 #include "foundation/data_access/column_names.h"
 #include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/row_lock.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
 #include "foundation/interfaces/text_accumulator.h"
+#include "foundation/values/text_case.h"
 
 namespace talvo::contract_mts {
 namespace {
@@ -55,10 +57,15 @@ void Contract::UpdateContractHeader(int32_t header_id, const DictionaryPtr& head
     // before the first statement runs.
     for (const auto& entry : values.entries()) db::CheckedColumnName(entry.key);
 
+    const std::string of_header = "CONTRACTHEADERID = " + db::SqlLong(header_id);
     auto sql = NewTextAccumulator();
     sql->Add("SELECT CURRENCYCODE, MINAMOUNT, MAXAMOUNT FROM CONTRACTHEADER");
-    sql->Add(" WHERE CONTRACTHEADERID = " + db::SqlLong(header_id));
+    sql->Add(" WHERE " + of_header);
     db::ConnectionPtr connection = GetTalvoConnection();
+    // The limits written back are computed from the ones read here: hold
+    // the header until this transaction ends, so that a concurrent change
+    // of the limits or the currency is either seen or made to wait.
+    db::LockRowsForUpdate(*connection, "CONTRACTHEADER", of_header);
     db::RecordsetPtr stored = connection->Open(sql->Value());
     if (stored->IsEOF()) Raise(kContractHeaderDoesNotExist, "Contract Header does not exist");
     Variant old_currency = stored->Field("CURRENCYCODE");
@@ -68,9 +75,11 @@ void Contract::UpdateContractHeader(int32_t header_id, const DictionaryPtr& head
 
     BlanksToNull(values);
     Variant new_currency = values.Item(Variant("CURRENCYCODE"));
+    // "eur" names the same currency as "EUR": no conversion (which would
+    // round the limits to four decimals at a rate of 1).
     const bool currency_changed = values.Exists(Variant("CURRENCYCODE")) &&
                                   !new_currency.IsNull() && !old_currency.IsNull() &&
-                                  new_currency.ToString() != old_currency.ToString();
+                                  !EqualsNoCase(new_currency.ToString(), old_currency.ToString());
     const bool has_limit = old_minimum.value_or(0) != 0 || old_maximum.value_or(0) != 0;
     if (currency_changed && has_limit) {
       // Only limits that are set are converted and written: a NULL limit

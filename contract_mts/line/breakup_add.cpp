@@ -3,6 +3,7 @@
 #include "contract_mts/line/breakup_kind.h"
 #include "contract_mts/line/contract_line.h"
 #include "contract_mts/line/line_errors.h"
+#include "contract_mts/line/line_lock.h"
 #include "contract_mts/line/line_values.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
@@ -67,10 +68,16 @@ void ContractLine::AddDiscountBreakup(int32_t header_id, int32_t line_id, const 
 void ContractLine::AddBreakup(const BreakupKind& kind, const char* source, int32_t header_id,
                               int32_t line_id, const Variant& tier, const Variant& breakup_type) {
   Guard(source, Votes::Yes, [&] {
+    db::ConnectionPtr connection = GetTalvoConnection();
+    // The line first, then its tiers: a concurrent change of the line or
+    // of its tiers waits, and the check below stays true until the tier
+    // is written.
+    LockLine(*connection, header_id, line_id);
     if (!LineExists(header_id, line_id)) {
       Raise(kContractLineDoesNotExist, "Contract Line does not exist");
     }
     if (!tier.IsArray()) {
+      CloseConnection(connection);
       VoteComplete();
       return;
     }
@@ -78,7 +85,6 @@ void ContractLine::AddBreakup(const BreakupKind& kind, const char* source, int32
     if (TierExists(kind, header_id, line_id, details.At(0).ToDouble())) {
       Raise(kind.already_defined, kind.already_defined_text);
     }
-    db::ConnectionPtr connection = GetTalvoConnection();
     InsertTier(kind, connection, header_id, line_id, details);
     const int32_t type = breakup_type.IsMissing() ? EBreakupType::Minimum : breakup_type.ToLong();
     if (kind.kind == EBreakupKind::PRICE) {

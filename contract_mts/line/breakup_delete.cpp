@@ -1,6 +1,7 @@
 // Deleting tiers, and bringing the line into line with what remains.
 #include "contract_mts/line/breakup_kind.h"
 #include "contract_mts/line/contract_line.h"
+#include "contract_mts/line/line_lock.h"
 #include "contract_mts/line/line_values.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
@@ -34,6 +35,9 @@ void ContractLine::DeleteBreakups(const BreakupKind& kind, const char* source, i
     const std::string list = QuantityList(quantities.AsArray().elements());
     const std::string of_line = " WHERE CONTRACTHEADERID = " + db::SqlLong(header_id) +
                                 " AND CONTRACTLINEID = " + db::SqlLong(line_id);
+    // The line first, then its tiers: what remains decides the line's
+    // price or discount.
+    LockLine(*connection, header_id, line_id);
     // Quantities that are no tier are ignored as long as one of them is.
     if (!CheckIfExistsWithSql("SELECT CONTRACTLINEID FROM " + std::string(kind.table) + " " +
                                   of_line + " AND QUANTITY IN(" + list + ")",

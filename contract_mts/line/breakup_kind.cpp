@@ -2,6 +2,7 @@
 
 #include "contract_mts/line/contract_utility.h"
 #include "contract_mts/line/line_errors.h"
+#include "contract_mts/line/line_lock.h"
 #include "contract_mts/line/line_values.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
@@ -51,6 +52,9 @@ const char* const kLineForTiers =
 
 db::RecordsetPtr ReadLineState(db::ConnectionPtr& connection, const char* select, int32_t header_id,
                                int32_t line_id) {
+  // What is written back is computed from this state and the tiers read
+  // after it.
+  LockLine(*connection, header_id, line_id);
   db::RecordsetPtr line = connection->Open(
       select + db::SqlLong(header_id) + " AND CONTRACTLINEID = " + db::SqlLong(line_id),
       db::CursorType::Static, db::LockType::BatchOptimistic, 1);

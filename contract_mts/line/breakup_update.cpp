@@ -4,6 +4,7 @@
 
 #include "contract_mts/line/breakup_kind.h"
 #include "contract_mts/line/contract_line.h"
+#include "contract_mts/line/line_lock.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
@@ -56,6 +57,9 @@ void ContractLine::UpdateBreakups(const BreakupKind& kind, const char* source, i
                             " AND CONTRACTLINEID = " + db::SqlLong(line_id) + " AND QUANTITY IN(" +
                             QuantityList(GivenQuantities(values)) + ") ORDER BY QUANTITY";
     db::ConnectionPtr connection = GetTalvoConnection();
+    // The line first, then its tiers: the line's price or discount is
+    // taken from the tiers as this change leaves them.
+    LockLine(*connection, header_id, line_id);
     if (price && !CheckIfExistsWithSql(sql, connection)) {
       Raise(kind.does_not_exist, kind.does_not_exist_text);
     }

@@ -1,6 +1,6 @@
 // The by-name interface of TalvoContractMTS.ContractLine, in interface
-// order.  The internal operations that other parts of the deliverable reach
-// by name follow the public ones.
+// order.  The internal operations that other components reach by name
+// follow the public ones.
 #include "contract_mts/line/contract_line.h"
 #include "contract_mts/line/line_values.h"
 

@@ -9,6 +9,7 @@
 #include "contract_mts/line/contract_line.h"
 #include "contract_mts/line/contract_utility.h"
 #include "contract_mts/line/line_errors.h"
+#include "contract_mts/line/line_lock.h"
 #include "contract_mts/line/line_values.h"
 #include "foundation/components/component_host.h"
 #include "foundation/data_access/column_names.h"
@@ -260,6 +261,9 @@ void ContractLine::UpdateContractLine(int32_t header_id, const DictionaryPtr& li
     const std::vector<std::string> fields = FieldList(values);
 
     db::ConnectionPtr connection = GetTalvoConnection();
+    // The amount is computed from the quantity, price and discounts read
+    // below: they must still be the stored ones when the rows are written.
+    LockLines(*connection, header_id, lines);
     db::RecordsetPtr rows = connection->Open(SelectText(header_id, fields, lines),
                                              db::CursorType::Static, db::LockType::BatchOptimistic);
     rows->Detach();

@@ -3,7 +3,8 @@
 // A Connection is what GetTalvoConnection hands out: an Object (so it can be
 // passed to other components by name) wrapping a physical connection to
 // SQLite or PostgreSQL.  SQL reaches the engine through the dialect layer
-// (dialect.h), so components write the statements as the Parts quote them.
+// (dialect.h), so components write every statement in one dialect whatever
+// the engine.
 //
 // Inside a transaction every Connection handed out uses the transaction's
 // physical connection; Close() on such a handle only detaches the handle.
@@ -27,7 +28,7 @@ class Connection;
 using ConnectionPtr = std::shared_ptr<Connection>;
 using RecordsetPtr = std::shared_ptr<Recordset>;
 
-// Cursor and lock kinds as the Parts name them.
+// Cursor and lock kinds as the components name them.
 enum class CursorType { ForwardOnly, Keyset, Dynamic, Static };
 enum class LockType { ReadOnly, Pessimistic, Optimistic, BatchOptimistic };
 enum class CursorLocation { Server = 2, Client = 3 };
@@ -71,6 +72,10 @@ struct ConnectionSettings {
 Engine EngineOf(std::string_view connection_text);
 // The connection text fit for messages: any password replaced by "***".
 std::string RedactConnectionText(std::string_view connection_text);
+// A message about the connection (the driver's own, which may quote parts
+// of the text it could not read) with every password of the text, as
+// written and decoded, replaced by "***".
+std::string RedactPasswordsIn(std::string message, std::string_view connection_text);
 
 // Opens a connection handle.  Inside a transaction (the current object
 // context has one) the handle uses the transaction's one physical

@@ -8,7 +8,7 @@
 //   - "INSERT INTO T (cols) ( SELECT ... )"   -> parentheses around the SELECT dropped
 //   - "SET TRANSACTION ISOLATION LEVEL READ COMMITTED" -> the engine's session setting
 //   - ORDER BY on PostgreSQL: NULL sorts below every value (ASC NULLS FIRST,
-//     DESC NULLS LAST), as it does on the original database and on SQLite
+//     DESC NULLS LAST), as the components' SQL expects and as SQLite does
 //   - an empty "IN ()" list fails on both engines, as does an empty text
 //   - on SQLite, decimal literals it could read one unit in the last place
 //     off: "881.749212" -> "(881749212/1e6)", evaluated exactly

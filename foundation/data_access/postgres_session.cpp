@@ -132,7 +132,7 @@ class PostgresSession final : public Session {
       while (!message.empty() && message.back() == '\n') message.pop_back();
       throw Failure(kDatabaseCannotConnect, DatabaseSource(Engine::PostgreSQL),
                     "Cannot open the database connection \"" + RedactConnectionText(settings.text) +
-                        "\": " + message);
+                        "\": " + RedactPasswordsIn(message, settings.text));
     }
     // Notices ("extension already exists", ...) are for people at a
     // console, not for a server's standard error.

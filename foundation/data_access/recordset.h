@@ -1,4 +1,5 @@
-// A record set: the rows of a query, with the cursor operations the Parts use.
+// A record set: the rows of a query, with the cursor operations the
+// components use.
 //
 // Rows are read into memory when the set is opened (a client-side cursor),
 // which makes every cursor kind behave alike: forward-only sets may still be

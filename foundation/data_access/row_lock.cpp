@@ -4,12 +4,14 @@
 
 namespace talvo::db {
 
-void LockRowsForUpdate(Connection& connection, std::string_view table, std::string_view condition) {
+void LockRowsForUpdate(Connection& connection, std::string_view table, std::string_view condition,
+                       std::string_view order) {
   if (connection.engine() != Engine::PostgreSQL) return;
   // Native: the dialect layer knows no FOR UPDATE (the system's SQL never
   // writes one), and the text is PostgreSQL's own.
-  connection.ExecuteNative("SELECT 1 FROM " + std::string(table) + " WHERE " +
-                           std::string(condition) + " FOR UPDATE");
+  std::string sql = "SELECT 1 FROM " + std::string(table) + " WHERE " + std::string(condition);
+  if (!order.empty()) sql += " ORDER BY " + std::string(order);
+  connection.ExecuteNative(sql + " FOR UPDATE");
 }
 
 }  // namespace talvo::db

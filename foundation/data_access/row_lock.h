@@ -11,6 +11,10 @@
 //               database's write lock from its first statement (BEGIN
 //               IMMEDIATE), so writers are already serialised.
 // Outside a transaction the lock ends with the statement.
+//
+// `order` (SQL text, may be empty) is the order in which several rows are
+// taken: two writers that lock overlapping sets in one order cannot hold
+// one row each and wait for the other's.
 #pragma once
 
 #include <string_view>
@@ -19,6 +23,7 @@
 
 namespace talvo::db {
 
-void LockRowsForUpdate(Connection& connection, std::string_view table, std::string_view condition);
+void LockRowsForUpdate(Connection& connection, std::string_view table, std::string_view condition,
+                       std::string_view order = {});
 
 }  // namespace talvo::db

@@ -1,8 +1,8 @@
-// Where NULL sorts.  The original database and SQLite put NULL below every
-// value (first when ascending, last when descending); PostgreSQL puts it
-// above.  Rules such as "the line with a product beats the line without
-// one" ("ORDER BY PRODID DESC" under TOP 1) depend on it, so on PostgreSQL
-// every ORDER BY item states the original placement.
+// Where NULL sorts.  The components' SQL expects NULL below every value
+// (first when ascending, last when descending), as SQLite puts it;
+// PostgreSQL puts it above.  Rules such as "the line with a product beats
+// the line without one" ("ORDER BY PRODID DESC" under TOP 1) depend on it,
+// so on PostgreSQL every ORDER BY item states that placement.
 #include <array>
 #include <string_view>
 

@@ -21,6 +21,7 @@ constexpr int32_t kOutOfMemory = 7;
 constexpr int32_t kSubscriptOutOfRange = 9;
 constexpr int32_t kDivisionByZero = 11;
 constexpr int32_t kTypeMismatch = 13;
+constexpr int32_t kPermissionDenied = 70;
 constexpr int32_t kInvalidUseOfNull = 94;
 constexpr int32_t kObjectRequired = 424;
 constexpr int32_t kCannotCreateObject = 429;

@@ -1,5 +1,6 @@
 #include "foundation/framework/configuration.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -87,6 +88,24 @@ std::shared_ptr<const SiteConfiguration> CachedLoad(const std::string& path) {
   auto loaded = SiteConfiguration::Load(path);
   cache[path] = {stamp, loaded};
   return loaded;
+}
+
+// `path` with every symbolic link and ".." resolved (as far as it exists);
+// empty when it cannot be resolved.
+fs::path Resolved(const std::string& path) {
+  std::error_code ec;
+  fs::path resolved = fs::weakly_canonical(path, ec);
+  if (ec) return {};
+  if (resolved.filename().empty()) resolved = resolved.parent_path();  // a trailing "/"
+  return resolved;
+}
+
+// Whether `file` lies inside `folder` (both resolved): every element of the
+// folder starts the file's path.
+bool Inside(const fs::path& file, const fs::path& folder) {
+  if (folder.empty()) return false;
+  auto [in_folder, in_file] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+  return in_folder == folder.end() && in_file != file.end();
 }
 
 }  // namespace
@@ -231,8 +250,26 @@ DictionaryPtr Configuration::GetSites(const std::string& application) const {
   return sites;
 }
 
+// Site files are read only from the folder of the configuration and the
+// folders of its sites: the path comes from callers, and reading (or only
+// trying to parse) any other file would tell them about files that are none
+// of their business.  Links and ".." are resolved before the check, and the
+// answer for a path outside does not depend on whether it exists.
 void Configuration::LoadSiteFile(const std::string& path) {
-  site_files_.push_back(CachedLoad(NativePath(path)));
+  const fs::path file = Resolved(NativePath(path));
+  std::vector<std::string> folders{site_->folder};
+  for (const auto& [key, application] : site_->applications) {
+    for (const auto& [id, config_dir] : application.sites) folders.push_back(config_dir);
+  }
+  const bool inside =
+      !file.empty() && std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+        return Inside(file, Resolved(folder));
+      });
+  if (!inside) {
+    ConfigurationFailure("The site file '" + path +
+                         "' is not in the folder of the configuration or of one of its sites");
+  }
+  site_files_.push_back(CachedLoad(file.string()));
 }
 
 std::string Configuration::GetInstallDir() const {

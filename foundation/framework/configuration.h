@@ -22,7 +22,8 @@
 // Relative paths (sqlite: files, configDir, installDir, the log file) are
 // relative to the folder of the file that names them.  GetValue looks in the
 // selected application's sections, then in the top-level sections, then in
-// the site files loaded with LoadSiteFile; a key found nowhere gives Empty.
+// the site files loaded with LoadSiteFile (read only from the folder of the
+// file or of one of its sites); a key found nowhere gives Empty.
 #pragma once
 
 #include <memory>

@@ -131,7 +131,8 @@ TableDef ContractLine() {
 }
 
 // The tables that hang on a line: their keys are kept by their writers
-// (Parts refuse a second tier of one quantity), not by the database.
+// (the tier operations refuse a second tier of one quantity), not by the
+// database.
 TableDef LineChild(std::string name, std::vector<ColumnDef> columns,
                    std::vector<std::string> key_rest) {
   std::vector<ColumnDef> all{Key("CONTRACTHEADERID"), Key("CONTRACTLINEID")};
@@ -183,10 +184,9 @@ std::vector<IndexDef> Indexes() {
 
 // PostgreSQL: case-insensitive text (citext), TALVO_DATE(text) as the
 // date literal, and "timestamp +/- number" meaning whole (or fractional)
-// days, as date arithmetic does on the original database and on SQLite's
-// serial dates.  TALVO_DATE is declared immutable although a text-to-
-// timestamp cast depends on DateStyle: its argument is always the ISO form
-// SqlDate writes, which reads the same under every DateStyle.
+// days, as the components' SQL expects and as SQLite's serial dates do.  TALVO_DATE is declared
+// immutable although a text-to- timestamp cast depends on DateStyle: its argument is always the ISO
+// form SqlDate writes, which reads the same under every DateStyle.
 std::vector<std::string> PostgresSupport() {
   std::vector<std::string> statements{
       "CREATE EXTENSION IF NOT EXISTS citext",

@@ -9,7 +9,8 @@
 //                                           as a date); PostgreSQL: TIMESTAMP
 //   Text     text compared, grouped and     SQLite: TEXT COLLATE NOCASE (ASCII
 //            ordered without regard to      letters fold); PostgreSQL: CITEXT
-//            case, as the original database
+//            case (codes are looked up as
+//            users type them)
 // An identity column is assigned by the database on insert and never
 // reused after a delete (SQLite AUTOINCREMENT, PostgreSQL IDENTITY).
 #pragma once
