@@ -81,8 +81,14 @@ int RunInit(const GlobalOptions& globals, const InitOptions& options) {
     framework::Configuration configuration;
     std::string created = CreateMissingPostgresDatabase(configuration.GetConnectionString("Ledra"));
     if (!created.empty()) std::cerr << "talvo init: " << created << std::endl;
-    std::cerr << "talvo init: " << UpgradeContractDatabase() << std::endl;
-    if (options.sample_data) std::cerr << "talvo init: " << AddSampleContracts() << std::endl;
+    // Each step runs before its line starts: a failure it logs on standard
+    // error must not land after a dangling "talvo init: ".
+    std::string upgraded = UpgradeContractDatabase();
+    std::cerr << "talvo init: " << upgraded << std::endl;
+    if (options.sample_data) {
+      std::string added = AddSampleContracts();
+      std::cerr << "talvo init: " << added << std::endl;
+    }
     return kExitOk;
   } catch (...) {
     std::cerr << "talvo init: failed\n" << LaidOutFailure(CurrentFailure());

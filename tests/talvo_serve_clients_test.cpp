@@ -24,8 +24,12 @@ using testing::ScratchFolder;
 TEST(TalvoServePort, ASecondServerOnABusyPortRefusesToStart) {
   ScratchFolder folder;
   BackgroundServer first(folder);
-  testing::Finished second = testing::RunTalvo(
-      {"serve", "--port", std::to_string(first.port())}, folder.path().string());
+  // A server that did start (and would take a share of the requests) is
+  // stopped after a while, and fails the test.
+  testing::TalvoProcess process({"serve", "--port", std::to_string(first.port())},
+                                folder.path().string());
+  process.AwaitError("cannot listen");
+  testing::Finished second = process.Stop();
   EXPECT_EQ(second.exit_code, 1) << second.err;
   EXPECT_NE(second.err.find("port in use"), std::string::npos) << second.err;
   EXPECT_NE(second.err.find("--port"), std::string::npos) << second.err;
