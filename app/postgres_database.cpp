@@ -52,7 +52,8 @@ std::string CreateMissingPostgresDatabase(const std::string& connection_text) {
   PgConnection probe = Connect(target.target);
   if (PQstatus(probe.get()) == CONNECTION_OK) return {};
   const std::string name = DatabaseName(target.target);
-  if (name.empty() || Trimmed(PQerrorMessage(probe.get())).find("does not exist") == std::string::npos) {
+  if (name.empty() ||
+      Trimmed(PQerrorMessage(probe.get())).find("does not exist") == std::string::npos) {
     return {};
   }
   const std::string by_hand = "create it with 'createdb " + name +

@@ -65,7 +65,8 @@ std::string ResolveToken(const ServeOptions& options) {
 
 ConnectionLimits LimitsFor(const ServeOptions& options) {
   ConnectionLimits limits;
-  limits.header_timeout = std::chrono::milliseconds(static_cast<int64_t>(options.header_timeout * 1000));
+  limits.header_timeout =
+      std::chrono::milliseconds(static_cast<int64_t>(options.header_timeout * 1000));
   limits.per_client = options.per_client;
   return limits;
 }
@@ -165,12 +166,14 @@ void AddServeCommand(CLI::App& app, const GlobalOptions& globals, int& exit_code
   serve->add_option("--max-body", options->max_body, "Largest request body in bytes")
       ->capture_default_str()
       ->check(CLI::Range(size_t{1}, size_t{1} << 30));
-  serve->add_option("--header-timeout", options->header_timeout,
-                    "Seconds a client has to send a request's line and headers")
+  serve
+      ->add_option("--header-timeout", options->header_timeout,
+                   "Seconds a client has to send a request's line and headers")
       ->capture_default_str()
       ->check(CLI::Range(0.1, 3600.0));
-  serve->add_option("--max-client-connections", options->per_client,
-                    "Connections one client address may hold open at once")
+  serve
+      ->add_option("--max-client-connections", options->per_client,
+                   "Connections one client address may hold open at once")
       ->capture_default_str()
       ->check(CLI::Range(size_t{1}, size_t{1000}));
   serve->add_flag("--quiet", options->quiet, "Do not log each request on standard error");

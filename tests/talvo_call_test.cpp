@@ -168,9 +168,8 @@ TEST_F(TalvoProgram, ATypeMismatchInsideTheMethodExits1) {
   // The identifiers argument is handed on unconverted; the method itself
   // finds that a text is no array.
   ASSERT_EQ(Run({"init"}).exit_code, 0);
-  Finished failed =
-      Run({"call", "TalvoContract.Contract", "getMultipleContractHeaderFields", R"("abc")",
-           R"(["TITLE"])"});
+  Finished failed = Run({"call", "TalvoContract.Contract", "getMultipleContractHeaderFields",
+                         R"("abc")", R"(["TITLE"])"});
   EXPECT_EQ(failed.exit_code, 1) << failed.err;
   EXPECT_NE(failed.err.find("error 0xD (13)"), std::string::npos) << failed.err;
 }
@@ -231,8 +230,8 @@ TEST_F(TalvoProgram, ComponentsListsIdentifiersWithTheirMethods) {
   for (const auto& parameter : convert["parameters"]) names.push_back(parameter["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"from", "to", "amount", "date"}));
   for (const auto& method : parsed["TalvoContractMTS.ContractLine"]) {
-    bool takes_connection = method["name"] == "GetMaxLineIdInHeader" ||
-                            method["name"] == "InsertContractUserData";
+    bool takes_connection =
+        method["name"] == "GetMaxLineIdInHeader" || method["name"] == "InsertContractUserData";
     EXPECT_EQ(method["internal"], takes_connection) << method.dump();
   }
 }

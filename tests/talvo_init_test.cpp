@@ -174,8 +174,7 @@ TEST_F(TalvoInit, DatabaseOptionWritesAStarterSiteForThatDatabase) {
   Finished init = Run({"init", "--database", text});
   EXPECT_EQ(init.exit_code, 0) << init.err;
   std::string engine = postgres ? "PostgreSQL" : "SQLite";
-  EXPECT_NE(init.err.find("created the contract tables (" + engine), std::string::npos)
-      << init.err;
+  EXPECT_NE(init.err.find("created the contract tables (" + engine), std::string::npos) << init.err;
   EXPECT_EQ(init.err.find("created the PostgreSQL database") != std::string::npos, postgres)
       << init.err;
   std::string configuration = folder_.File("talvo.xml");

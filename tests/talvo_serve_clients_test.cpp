@@ -131,10 +131,9 @@ TEST(TalvoServeBody, AFormContentTypeIsReadAsJsonUpToTheLimit) {
   ScratchFolder folder;
   BackgroundServer server(folder);
   std::string text(20000, 'x');
-  std::string body =
-      R"({"progid":"TalvoUtility.String","method":"Add","args":[")" + text + "\"]}";
-  for (const char* type : {"application/x-www-form-urlencoded", "text/plain",
-                           "multipart/form-data; boundary=x"}) {
+  std::string body = R"({"progid":"TalvoUtility.String","method":"Add","args":[")" + text + "\"]}";
+  for (const char* type :
+       {"application/x-www-form-urlencoded", "text/plain", "multipart/form-data; boundary=x"}) {
     auto result = server.Client().Post("/call", body, type);
     ASSERT_TRUE(result) << type;
     EXPECT_EQ(result->status, 200) << type << ": " << result->body;

@@ -80,7 +80,8 @@ class RawConnection {
 
   // False once the server has closed the connection.
   bool Send(const std::string& text) {
-    return send(socket_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    return send(socket_, text.data(), text.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(text.size());
   }
 
   // What arrives within `milliseconds` or until the server closes;

@@ -62,13 +62,13 @@ Variant Component::Invoke(std::string_view name, VariantList& args) {
   if (!method) return Object::Invoke(name, args);
   if (args.size() < method->required || args.size() > method->total()) {
     const std::string total = std::to_string(method->total());
-    throw ArgumentFailure(
-        err::kWrongArgumentCount, std::string(),
-        "Wrong number of arguments: " + ClassName() + "." + method->name + " takes " +
-            (method->required == method->total()
-                 ? total
-                 : std::to_string(method->required) + " to " + total) +
-            " arguments, " + std::to_string(args.size()) + " given");
+    throw ArgumentFailure(err::kWrongArgumentCount, std::string(),
+                          "Wrong number of arguments: " + ClassName() + "." + method->name +
+                              " takes " +
+                              (method->required == method->total()
+                                   ? total
+                                   : std::to_string(method->required) + " to " + total) +
+                              " arguments, " + std::to_string(args.size()) + " given");
   }
   size_t given = args.size();
   args.resize(method->total(), Variant::Missing());

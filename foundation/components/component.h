@@ -65,7 +65,7 @@ class MethodTable {
   using Adapter = std::function<Variant(Object& self, Arguments& args)>;
   struct Method {
     std::string name;
-    size_t required;  // arguments that must be present
+    size_t required;                    // arguments that must be present
     std::vector<Parameter> parameters;  // required ones first, then the optional ones
     Adapter call;
 

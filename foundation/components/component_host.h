@@ -34,7 +34,8 @@ class ComponentRegistry {
   void Register(std::string prog_id, TransactionAttribute attribute) {
     TableReader table = nullptr;
     if constexpr (requires { T::Table(); }) table = &T::Table;
-    Register(std::move(prog_id), attribute, [] { return std::make_shared<T>(); }, table);
+    Register(
+        std::move(prog_id), attribute, [] { return std::make_shared<T>(); }, table);
   }
   bool Has(std::string_view prog_id) const;
   // The static method table of a class that declares one; null otherwise.

@@ -242,7 +242,9 @@ std::string Configuration::LogFile() const {
   return site_->log_file;
 }
 
-const MethodTable& Configuration::Methods() const { return Table(); }
+const MethodTable& Configuration::Methods() const {
+  return Table();
+}
 
 const MethodTable& Configuration::Table() {
   static const MethodTable table = [] {
@@ -250,10 +252,11 @@ const MethodTable& Configuration::Table() {
     t.Add<Configuration>("HasApplication", 1, {"key"}, [](Configuration& self, Arguments& a) {
       return Variant(self.HasApplication(a[0].ToString()));
     });
-    t.Add<Configuration>("SetApplication", 1, {"key", "flags"}, [](Configuration& self, Arguments& a) {
-      self.SetApplication(a[0].ToString(), a[1].IsMissing() ? 0 : a[1].ToLong());
-      return Variant();
-    });
+    t.Add<Configuration>(
+        "SetApplication", 1, {"key", "flags"}, [](Configuration& self, Arguments& a) {
+          self.SetApplication(a[0].ToString(), a[1].IsMissing() ? 0 : a[1].ToLong());
+          return Variant();
+        });
     t.Add<Configuration>("GetConnectionString", 1, {"name"}, [](Configuration& self, Arguments& a) {
       return Variant(self.GetConnectionString(a[0].ToString()));
     });

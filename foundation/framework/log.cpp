@@ -49,7 +49,9 @@ std::string LogTarget() {
 
 }  // namespace
 
-void LogToStandardErrorWithoutConfiguration(bool on) { log_without_configuration = on; }
+void LogToStandardErrorWithoutConfiguration(bool on) {
+  log_without_configuration = on;
+}
 
 void Log::WriteEntry(const std::string& source, const std::string& message, const Variant& number,
                      const Variant& extra) {
@@ -66,10 +68,11 @@ void Log::WriteEntry(const std::string& source, const std::string& message, cons
 const MethodTable& Log::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<Log>("WriteEntry", 2, {"source", "message", "number", "extra"}, [](Log& self, Arguments& a) {
-      self.WriteEntry(a[0].ToString(), a[1].ToString(), a[2], a[3]);
-      return Variant();
-    });
+    t.Add<Log>("WriteEntry", 2, {"source", "message", "number", "extra"},
+               [](Log& self, Arguments& a) {
+                 self.WriteEntry(a[0].ToString(), a[1].ToString(), a[2], a[3]);
+                 return Variant();
+               });
     return t;
   }();
   return table;

@@ -99,10 +99,11 @@ const MethodTable& MembershipUser::Methods() const {
       self.SetServerInfo(a[0].ToString());
       return Variant();
     });
-    t.Add<MembershipUser>("BindAs", 3, {"userId", "bindName", "code"}, [](MembershipUser& self, Arguments& a) {
-      self.BindAs(a[0].ToString(), a[1].ToString(), a[2].ToString());
-      return Variant();
-    });
+    t.Add<MembershipUser>("BindAs", 3, {"userId", "bindName", "code"},
+                          [](MembershipUser& self, Arguments& a) {
+                            self.BindAs(a[0].ToString(), a[1].ToString(), a[2].ToString());
+                            return Variant();
+                          });
     t.Add<MembershipUser>("IsUserType", 1, {"type"}, [](MembershipUser& self, Arguments& a) {
       return Variant(self.IsUserType(a[0].ToLong()));
     });

@@ -37,8 +37,8 @@ void TextAccumulator::Reset() {
 const MethodTable& TextAccumulator::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<TextAccumulator>(
-        "Value", 0, {}, [](TextAccumulator& self, Arguments&) { return Variant(self.Value()); });
+    t.Add<TextAccumulator>("Value", 0, {},
+                           [](TextAccumulator& self, Arguments&) { return Variant(self.Value()); });
     t.Add<TextAccumulator>("Add", 1, {"text"}, [](TextAccumulator& self, Arguments& a) {
       self.Add(a[0].ToString());
       return Variant();
