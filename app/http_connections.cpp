@@ -200,6 +200,11 @@ void RefuseBusy(socket_t sock, size_t per_client) {
 
 GuardedServer::GuardedServer(const ConnectionLimits& limits) : limits_(limits) {
   set_socket_options(ReuseAddressOnly);
+  // Only for the Keep-Alive header the library writes: the loop below keeps
+  // connections by these same limits.
+  set_keep_alive_max_count(limits_.keep_alive_requests);
+  set_keep_alive_timeout(
+      std::chrono::duration_cast<std::chrono::seconds>(limits_.keep_alive_timeout).count());
   // The library owns (and deletes) the task queue this returns.
   size_t workers = limits_.workers;
   new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
