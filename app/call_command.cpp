@@ -1,5 +1,6 @@
 // talvo call PROGID METHOD [ARGS...]: one method call, arguments and result
 // as JSON, in a transaction scope of its own.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -10,6 +11,8 @@
 #include "app/global_options.h"
 #include "app/invocation.h"
 #include "foundation/components/object_context.h"
+#include "foundation/framework/configuration.h"
+#include "foundation/framework/log.h"
 
 namespace talvo::app {
 namespace {
@@ -24,6 +27,9 @@ struct CallOptions {
 int RunCall(const GlobalOptions& globals, const CallOptions& options) {
   try {
     ApplyGlobalOptions(globals);
+    // Without a site the failure below says so once; the log would repeat
+    // it in the words of whichever component met it first.
+    framework::LogToStandardErrorWithoutConfiguration(false);
     CallRequest request{options.prog_id, options.method, {}};
     for (size_t i = 0; i < options.args.size(); ++i) {
       request.args.push_back(json::DecodeText(options.args[i], "args[" + std::to_string(i) + "]"));
@@ -40,10 +46,18 @@ int RunCall(const GlobalOptions& globals, const CallOptions& options) {
     std::cout << json::Dump(outcome, options.pretty ? 2 : -1) << std::endl;
     return kExitOk;
   } catch (...) {
-    Failure failure = CurrentFailure();
+    FailureKind kind = CurrentFailureKind();
+    if (kind == FailureKind::Business && !std::filesystem::exists(framework::ConfigurationPath())) {
+      // Without a site every component that needs one fails in its own
+      // words; the cause is the same, so say it once.
+      std::cerr << "talvo call: " << options.prog_id << "." << options.method
+                << " failed: there is no configuration file " << framework::ConfigurationPath()
+                << "; run 'talvo init' to create one (or give --config)\n";
+      return kExitFailure;
+    }
     std::cerr << "talvo call: " << options.prog_id << "." << options.method << " failed\n"
-              << LaidOutFailure(failure);
-    return ExitCodeFor(failure);
+              << LaidOutFailure(CurrentFailure());
+    return ExitCodeFor(kind);
   }
 }
 
@@ -56,8 +70,8 @@ void AddCallCommand(CLI::App& app, const GlobalOptions& globals, int& exit_code)
       "Call a registered component method by name. Each ARG is one JSON value, e.g. '\"text\"', "
       "42, 1.5, true, null, [1,2], {\"KEY\":\"value\"}, {\"$currency\":\"12.3400\"}, "
       "{\"$date\":\"2026-12-11\"}. Prints {\"result\":...,\"args\":[...]} (args after the call, "
-      "by-reference arguments written back). Exit 1: the call failed; exit 2: bad JSON, unknown "
-      "component or method, wrong arguments.");
+      "by-reference arguments written back). Exit 1: the called method failed; exit 2: bad JSON, "
+      "unknown component or method, wrong argument kinds or count.");
   call->add_option("PROGID", options->prog_id, "Programmatic identifier, e.g. TalvoUtility.String")
       ->required();
   call->add_option("METHOD", options->method, "Method name (case does not matter)")->required();

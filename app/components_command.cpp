@@ -12,27 +12,48 @@
 namespace talvo::app {
 namespace {
 
-std::string ArgumentCount(const MethodTable::Method& method) {
-  if (method.required == method.total) return std::to_string(method.total);
-  return std::to_string(method.required) + ".." + std::to_string(method.total);
+// "ConvertAmount(from, to, amount, [date])": optional parameters in
+// brackets, by-reference ones marked "&".
+std::string Signature(const json::Json& method) {
+  std::string text = method["name"].get<std::string>() + "(";
+  size_t required = method["required"].get<size_t>();
+  const json::Json& parameters = method["parameters"];
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    std::string name = (parameters[i]["byReference"].get<bool>() ? "&" : "") +
+                       parameters[i]["name"].get<std::string>();
+    text += (i == 0 ? "" : ", ") + (i < required ? name : "[" + name + "]");
+  }
+  return text + ")" + (method["internal"].get<bool>() ? "  internal" : "");
 }
 
-// The methods of one class.  Instances are made directly (outside any
-// transaction) only to read their tables; a class that cannot be made
-// here (a substitute that needs the configuration, say) is listed without.
+json::Json MethodJson(const MethodTable::Method& method) {
+  json::Json parameters = json::Json::array();
+  for (const Parameter& parameter : method.parameters) {
+    parameters.push_back({{"name", parameter.name}, {"byReference", parameter.by_reference}});
+  }
+  json::Json entry = json::Json::object();
+  entry["name"] = method.name;
+  entry["required"] = method.required;
+  entry["total"] = method.total();
+  entry["parameters"] = std::move(parameters);
+  entry["internal"] = method.internal();
+  return entry;
+}
+
+// The methods of one class, read from its by-name table: the static one
+// when the class declares it, else an instance's, made directly (outside
+// any transaction) only for this.  A class that cannot be made here is
+// listed without methods.
 json::Json MethodsOf(const std::string& prog_id) {
   json::Json methods = json::Json::array();
-  auto component = std::dynamic_pointer_cast<Component>(CreateDirect(prog_id));
-  if (!component) return methods;
-  const MethodTable& table = component->Methods();
-  for (const std::string& name : table.names()) {
-    const MethodTable::Method* method = table.Find(name);
-    json::Json entry = json::Json::object();
-    entry["name"] = name;
-    entry["required"] = method->required;
-    entry["total"] = method->total;
-    methods.push_back(std::move(entry));
+  const MethodTable* table = ComponentRegistry::Instance().StaticTable(prog_id);
+  std::shared_ptr<Component> component;
+  if (!table) {
+    component = std::dynamic_pointer_cast<Component>(CreateDirect(prog_id));
+    if (!component) return methods;
+    table = &component->Methods();
   }
+  for (const std::string& name : table->names()) methods.push_back(MethodJson(*table->Find(name)));
   return methods;
 }
 
@@ -59,10 +80,7 @@ int RunComponents(const GlobalOptions& globals, bool as_json) {
   }
   for (const auto& [prog_id, methods] : listing.items()) {
     std::cout << prog_id << "\n";
-    for (const auto& method : methods) {
-      MethodTable::Method shape{method["name"], method["required"], method["total"], {}};
-      std::cout << "  " << shape.name << " (" << ArgumentCount(shape) << ")\n";
-    }
+    for (const auto& method : methods) std::cout << "  " << Signature(method) << "\n";
   }
   return kExitOk;
 }
@@ -73,8 +91,9 @@ void AddComponentsCommand(CLI::App& app, const GlobalOptions& globals, int& exit
   auto as_json = std::make_shared<bool>(false);
   CLI::App* components = app.add_subcommand(
       "components",
-      "List the registered programmatic identifiers and their methods with the number of "
-      "arguments each takes (\"2..4\": two required, two optional).");
+      "List the registered programmatic identifiers and their methods with their arguments: "
+      "[optional], &by-reference; \"internal\" marks methods that take a connection object and "
+      "are for the system's own components.");
   components->add_flag("--json", *as_json, "Print the listing as JSON");
   components->callback(
       [&globals, &exit_code, as_json] { exit_code = RunComponents(globals, *as_json); });

@@ -3,35 +3,36 @@
 #include <cstdio>
 
 #include "app/callable_policy.h"
+#include "foundation/components/component.h"
 #include "foundation/errors/error_handler.h"
 
 namespace talvo::app {
 
-FailureKind Classify(const Failure& failure) {
-  // Request-shape failures (bad JSON, bad request members) carry the codec's source.
-  if (failure.source() == json::kDecodeSource) return FailureKind::BadRequest;
-  if (failure.source() == kCallablePolicySource && failure.number() == err::kPermissionDenied) {
-    return FailureKind::Forbidden;
-  }
-  switch (failure.number()) {
-    case err::kTypeMismatch:
-    case err::kArgumentNotOptional:
-    case err::kWrongArgumentCount:
-      return FailureKind::BadRequest;
-    case err::kCannotCreateObject:
-    case err::kNoSuchMethod:
-      return FailureKind::NotFound;
-    default:
-      return FailureKind::Business;
+FailureKind CurrentFailureKind() {
+  try {
+    throw;
+  } catch (const json::JsonDecodeError&) {
+    return FailureKind::BadRequest;
+  } catch (const ArgumentFailure&) {
+    return FailureKind::BadRequest;
+  } catch (const NameNotFound&) {
+    return FailureKind::NotFound;
+  } catch (const Failure& failure) {
+    if (failure.source() == kCallablePolicySource && failure.number() == err::kPermissionDenied) {
+      return FailureKind::Forbidden;
+    }
+    return FailureKind::Business;
+  } catch (...) {
+    return FailureKind::Business;
   }
 }
 
-int ExitCodeFor(const Failure& failure) {
-  return Classify(failure) == FailureKind::Business ? kExitFailure : kExitUsage;
+int ExitCodeFor(FailureKind kind) {
+  return kind == FailureKind::Business ? kExitFailure : kExitUsage;
 }
 
-int HttpStatusFor(const Failure& failure) {
-  switch (Classify(failure)) {
+int HttpStatusFor(FailureKind kind) {
+  switch (kind) {
     case FailureKind::BadRequest:
       return 400;
     case FailureKind::NotFound:

@@ -15,17 +15,27 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;  // the call (or the command's work) failed
 constexpr int kExitUsage = 2;    // bad command line, bad JSON, unknown name, wrong arguments
 
-// What kind of mistake a failure reports, which decides exit code and HTTP status.
+// What kind of mistake a failure reports, which decides exit code and HTTP
+// status.  It follows from where the failure arose, not from its number: a
+// type mismatch inside a method is the method's failure, the same number
+// raised while converting an argument is the caller's mistake.
 enum class FailureKind {
-  BadRequest,  // malformed JSON, wrong argument kinds or count (13, 449, 450)
-  NotFound,    // unknown component or method (429, 438)
-  Forbidden,   // a method the server does not serve on this site (70 from the server)
+  BadRequest,  // malformed JSON, an argument of the wrong kind, the wrong count
+  NotFound,    // unknown component or method
+  Forbidden,   // a method the server does not serve on this site
   Business,    // anything the called method raised
 };
 
-FailureKind Classify(const Failure& failure);
-int ExitCodeFor(const Failure& failure);
-int HttpStatusFor(const Failure& failure);
+// Raised for a component or method name that nothing answers to.
+class NameNotFound : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// The kind of the exception being handled.
+FailureKind CurrentFailureKind();
+int ExitCodeFor(FailureKind kind);
+int HttpStatusFor(FailureKind kind);
 
 // The exception being handled as a Failure: a Failure as it is, anything
 // else as the generic failure with its message.

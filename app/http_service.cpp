@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include "app/database_health.h"
 #include "app/failure_report.h"
 #include "app/invocation.h"
 #include "foundation/components/object_context.h"
@@ -18,8 +19,9 @@ void Reply(httplib::Response& response, int status, const json::Json& body) {
   response.set_content(json::Dump(body), "application/json");
 }
 
-void ReplyFailure(httplib::Response& response, const Failure& failure) {
-  Reply(response, HttpStatusFor(failure), FailureJson(failure));
+// Answers the exception being handled.
+void ReplyCurrentFailure(httplib::Response& response) {
+  Reply(response, HttpStatusFor(CurrentFailureKind()), FailureJson(CurrentFailure()));
 }
 
 // Compares without stopping at the first difference, so that the answer
@@ -45,12 +47,18 @@ void ReplyRefusal(httplib::Response& response, int status, const std::string& de
         FailureJson(Failure(err::kInvalidProcedureCall, kServerSource, description)));
 }
 
+std::string TooLarge(size_t max_body) {
+  return "The request body is larger than " + std::to_string(max_body) + " bytes";
+}
+
 // Runs before the body is read.  The body limit is only enforced for a
 // declared Content-Length (the HTTP library reads chunked and unframed
-// bodies without a limit), so a body without one is refused unread.
+// bodies without a limit), so a body without one is refused unread; so is
+// a body declared larger than the limit (the library would read it all
+// before refusing it).
 httplib::Server::HandlerResponse CheckBeforeReading(const httplib::Request& request,
                                                     httplib::Response& response,
-                                                    const std::string& token) {
+                                                    const std::string& token, size_t max_body) {
   if (!Authorised(request, token)) {
     response.set_header("WWW-Authenticate", "Bearer");
     ReplyRefusal(response, 401,
@@ -62,6 +70,11 @@ httplib::Server::HandlerResponse CheckBeforeReading(const httplib::Request& requ
       (request.has_header("Transfer-Encoding") || !request.has_header("Content-Length"))) {
     response.set_header("Connection", "close");
     ReplyRefusal(response, 411, "Send the request body with a Content-Length header");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  if (has_body && request.get_header_value<uint64_t>("Content-Length") > max_body) {
+    response.set_header("Connection", "close");
+    ReplyRefusal(response, 413, TooLarge(max_body));
     return httplib::Server::HandlerResponse::Handled;
   }
   return httplib::Server::HandlerResponse::Unhandled;
@@ -80,7 +93,7 @@ void HandleCall(const httplib::Request& http_request, httplib::Response& respons
     }
     Reply(response, 200, outcome);
   } catch (...) {
-    ReplyFailure(response, CurrentFailure());
+    ReplyCurrentFailure(response);
   }
 }
 
@@ -109,7 +122,7 @@ void HandleBatch(const httplib::Request& http_request, httplib::Response& respon
   try {
     calls = DecodeBatch(http_request.body);
   } catch (...) {
-    ReplyFailure(response, CurrentFailure());
+    ReplyCurrentFailure(response);
     return;
   }
   json::Json results = json::Json::array();
@@ -124,15 +137,34 @@ void HandleBatch(const httplib::Request& http_request, httplib::Response& respon
     index = nullptr;  // a failing commit belongs to no single call
     scope.Commit();
   } catch (...) {
-    Failure failure = CurrentFailure();
-    json::Json body = FailureJson(failure);
+    json::Json body = FailureJson(CurrentFailure());
     body["index"] = index;
-    Reply(response, HttpStatusFor(failure), body);
+    Reply(response, HttpStatusFor(CurrentFailureKind()), body);
     return;
   }
   json::Json body = json::Json::object();
   body["results"] = std::move(results);
   Reply(response, 200, body);
+}
+
+// The method each endpoint answers; null for a path that is none of them.
+const char* AllowedMethod(const std::string& path) {
+  if (path == "/health") return "GET";
+  if (path == "/call" || path == "/batch") return "POST";
+  return nullptr;
+}
+
+// 200 when the contract database answers a trivial query (or none is
+// configured: components that need none still work), 503 when it does not.
+void HandleHealth(const httplib::Request&, httplib::Response& response) {
+  std::string problem = ContractDatabaseProblem();
+  if (problem.empty()) {
+    Reply(response, 200, json::Json{{"status", "ok"}, {"database", "ok"}});
+  } else if (problem == "not configured") {
+    Reply(response, 200, json::Json{{"status", "ok"}, {"database", problem}});
+  } else {
+    Reply(response, 503, json::Json{{"status", "unavailable"}, {"database", problem}});
+  }
 }
 
 // Answers produced by the HTTP layer itself (no route, body too large) get
@@ -143,10 +175,16 @@ httplib::Server::HandlerResponse HandleHttpError(const httplib::Request& request
   std::string description;
   switch (response.status) {
     case 404:
-      description = "No such endpoint: " + request.method + " " + request.path;
+      if (const char* allowed = AllowedMethod(request.path)) {
+        response.status = 405;
+        response.set_header("Allow", allowed);
+        description = request.path + " answers " + allowed + " only, not " + request.method;
+      } else {
+        description = "No such endpoint: " + request.method + " " + request.path;
+      }
       break;
     case 413:
-      description = "The request body is larger than " + std::to_string(max_body) + " bytes";
+      description = TooLarge(max_body);
       break;
     default:
       description = "HTTP " + std::to_string(response.status);
@@ -161,13 +199,12 @@ httplib::Server::HandlerResponse HandleHttpError(const httplib::Request& request
 void InstallRoutes(httplib::Server& server, const ServiceSettings& settings) {
   server.set_payload_max_length(settings.max_body);
   std::string token = settings.token;
+  size_t max_body = settings.max_body;
   server.set_pre_routing_handler(
-      [token](const httplib::Request& request, httplib::Response& response) {
-        return CheckBeforeReading(request, response, token);
+      [token, max_body](const httplib::Request& request, httplib::Response& response) {
+        return CheckBeforeReading(request, response, token, max_body);
       });
-  server.Get("/health", [](const httplib::Request&, httplib::Response& response) {
-    Reply(response, 200, json::Json{{"status", "ok"}});
-  });
+  server.Get("/health", HandleHealth);
   server.Post("/call", [policy = settings.callable](const httplib::Request& request,
                                                     httplib::Response& response) {
     HandleCall(request, response, policy);
@@ -176,7 +213,6 @@ void InstallRoutes(httplib::Server& server, const ServiceSettings& settings) {
                                                      httplib::Response& response) {
     HandleBatch(request, response, policy);
   });
-  size_t max_body = settings.max_body;
   server.set_error_handler(httplib::Server::HandlerWithResponse(
       [max_body](const httplib::Request& request, httplib::Response& response) {
         return HandleHttpError(request, response, max_body);

@@ -1,6 +1,7 @@
 // The HTTP/JSON endpoint of `talvo serve`:
 //
-//   GET  /health   -> 200 {"status":"ok"}
+//   GET  /health   -> 200 {"status":"ok","database":"ok"} after a trivial query
+//                  (503 {"status":"unavailable",...} when the database does not answer)
 //   POST /call     {"progid":..., "method":..., "args":[...]}
 //                  -> 200 {"result":..., "args":[...]}
 //   POST /batch    {"calls":[{...}, ...]}  all calls in one transaction scope
@@ -10,9 +11,11 @@
 // adds "index": the failing call, null when the commit itself failed) with
 // 400 (malformed JSON, wrong argument kinds or count), 401 (missing or wrong
 // token), 403 (a method the site does not serve: callable_policy.h), 404
-// (unknown component, method or path), 411 (a body sent without
-// Content-Length, e.g. chunked: the limit could not be checked before
-// reading), 413 (body too large) or 422 (the called method failed).
+// (unknown component, method or path), 405 (a known path asked with another
+// method), 411 (a body sent without Content-Length, e.g. chunked: the limit
+// could not be checked before reading), 413 (body declared too large,
+// refused unread) or 422 (the called method failed).  How connections are
+// taken (timeouts, limits per client) is in http_connections.h.
 // Every request is answered on the thread that received it; the server
 // stays up after any bad request.
 #pragma once

@@ -1,5 +1,6 @@
 #include "app/invocation.h"
 
+#include "app/failure_report.h"
 #include "foundation/components/component_host.h"
 
 namespace talvo::app {
@@ -29,9 +30,9 @@ void CheckMethodExists(const ObjectPtr& object, const CallRequest& request) {
   if (table.names().empty() || table.Find(request.method)) return;
   std::string known;
   for (const std::string& name : table.names()) known += (known.empty() ? "" : ", ") + name;
-  throw Failure(err::kNoSuchMethod, kProgramSource,
-                "Object doesn't support this property or method: " + component->ClassName() +
-                    " has no method '" + request.method + "' (its methods: " + known + ")");
+  throw NameNotFound(err::kNoSuchMethod, kProgramSource,
+                     component->ClassName() + " has no method '" + request.method +
+                         "' (its methods: " + known + ")");
 }
 
 }  // namespace
@@ -56,9 +57,9 @@ CallRequest DecodeCallRequest(const json::Json& body, const std::string& path) {
 
 Variant InvokeRequest(CallRequest& request) {
   if (!ComponentRegistry::Instance().Has(request.prog_id)) {
-    throw Failure(err::kCannotCreateObject, kProgramSource,
-                  "ActiveX component can't create object: no component is registered as '" +
-                      request.prog_id + "' (talvo components lists them)");
+    throw NameNotFound(err::kCannotCreateObject, kProgramSource,
+                       "Unknown component: no component is registered as '" + request.prog_id +
+                           "' (talvo components lists them)");
   }
   ObjectPtr object = GetComponent(request.prog_id);
   CheckMethodExists(object, request);

@@ -16,6 +16,7 @@
 #include "app/commands.h"
 #include "app/failure_report.h"
 #include "app/global_options.h"
+#include "app/http_connections.h"
 #include "app/http_service.h"
 #include "foundation/framework/configuration.h"
 
@@ -27,6 +28,8 @@ struct ServeOptions {
   int port = 8470;
   std::string token;
   size_t max_body = 1024 * 1024;
+  double header_timeout = 10;  // seconds
+  size_t per_client = ConnectionLimits{}.per_client;
   bool quiet = false;
 };
 
@@ -39,15 +42,33 @@ bool IsLoopback(const std::string& host) {
   return false;  // any other name may resolve to a public address
 }
 
+// Spaces alone are no token: a blank TALVO_SERVE_TOKEN (say, "export
+// TALVO_SERVE_TOKEN=" left in a profile) must not demand an empty secret.
+std::string Unblank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos ? std::string() : text;
+}
+
 // --token, else TALVO_SERVE_TOKEN, else <value key="Token"> of section
 // "SERVE" in the site configuration (when there is a configuration file).
 std::string ResolveToken(const ServeOptions& options) {
-  if (!options.token.empty()) return options.token;
-  if (const char* env = std::getenv("TALVO_SERVE_TOKEN"); env && *env) return env;
+  if (std::string given = Unblank(options.token); !given.empty()) {
+    std::cerr << "talvo serve: a token given with --token shows in the process list; prefer "
+                 "TALVO_SERVE_TOKEN or the key Token of section SERVE in the configuration\n";
+    return given;
+  }
+  if (const char* env = std::getenv("TALVO_SERVE_TOKEN"); env && !Unblank(env).empty()) return env;
   if (!std::filesystem::exists(framework::ConfigurationPath())) return {};
   framework::Configuration configuration;
   Variant token = configuration.GetValue("SERVE", "Token");
-  return token.IsBlank() ? std::string() : token.ToString();
+  return token.IsBlank() ? std::string() : Unblank(token.ToString());
+}
+
+ConnectionLimits LimitsFor(const ServeOptions& options) {
+  ConnectionLimits limits;
+  limits.header_timeout =
+      std::chrono::milliseconds(static_cast<int64_t>(options.header_timeout * 1000));
+  limits.per_client = options.per_client;
+  return limits;
 }
 
 // SIGINT and SIGTERM are blocked in every thread and taken by one waiting
@@ -98,15 +119,21 @@ int RunServe(const GlobalOptions& globals, const ServeOptions& options) {
   settings.log_requests = !options.quiet;
   signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the server
 
-  httplib::Server server;
+  GuardedServer server(LimitsFor(options));
   InstallRoutes(server, settings);
   SignalStop stop(server);
   int port = options.port == 0
                  ? server.bind_to_any_port(options.host)
                  : (server.bind_to_port(options.host, options.port) ? options.port : -1);
   if (port < 0) {
+    std::string why = WhyCannotListen(options.host, options.port);
     std::cerr << "talvo serve: cannot listen on " << options.host << " port " << options.port
-              << " (in use, or not an address of this machine)\n";
+              << ": " << why
+              << (why == "port in use"
+                      ? " (another server, perhaps one scripts/run.sh started: stop it, or "
+                        "choose another --port)"
+                      : "")
+              << "\n";
     return kExitFailure;
   }
   if (!std::filesystem::exists(framework::ConfigurationPath())) {
@@ -135,11 +162,21 @@ void AddServeCommand(CLI::App& app, const GlobalOptions& globals, int& exit_code
       ->capture_default_str()
       ->check(CLI::Range(0, 65535));
   serve->add_option("--token", options->token,
-                    "Access token (else $TALVO_SERVE_TOKEN, else SERVE/Token in the "
-                    "configuration); required for a non-loopback --host");
+                    "Access token; visible in the process list, so prefer $TALVO_SERVE_TOKEN "
+                    "or SERVE/Token in the configuration. Required for a non-loopback --host");
   serve->add_option("--max-body", options->max_body, "Largest request body in bytes")
       ->capture_default_str()
       ->check(CLI::Range(size_t{1}, size_t{1} << 30));
+  serve
+      ->add_option("--header-timeout", options->header_timeout,
+                   "Seconds a client has to send a request's line and headers")
+      ->capture_default_str()
+      ->check(CLI::Range(0.1, 3600.0));
+  serve
+      ->add_option("--max-client-connections", options->per_client,
+                   "Connections one client address may hold open at once")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{1}, size_t{1000}));
   serve->add_flag("--quiet", options->quiet, "Do not log each request on standard error");
   serve->callback([&globals, &exit_code, options] { exit_code = RunServe(globals, *options); });
 }

@@ -5,13 +5,13 @@
 
 #include <pugixml.hpp>
 
+#include "foundation/data_access/connection_text.h"
 #include "foundation/errors/failure.h"
 
 namespace talvo::app {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kDatabaseFile = "talvo.db";
 constexpr const char* kLogFile = "talvo.log";
 constexpr const char* kSiteFolder = "site";
 
@@ -21,10 +21,10 @@ void AddValue(pugi::xml_node section, const char* key, const std::string& value)
   node.text() = value.c_str();
 }
 
-void AddConnection(pugi::xml_node parent, const char* name) {
+void AddConnection(pugi::xml_node parent, const char* name, const std::string& text) {
   pugi::xml_node node = parent.append_child("connection");
   node.append_attribute("name") = name;
-  node.text() = (std::string("sqlite:") + kDatabaseFile).c_str();
+  node.text() = text.c_str();
 }
 
 void AddTimeouts(pugi::xml_node section, const std::string& prefix) {
@@ -68,7 +68,7 @@ void WriteSiteFile(const fs::path& path) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-void WriteConfigurationFile(const fs::path& path) {
+void WriteConfigurationFile(const fs::path& path, const std::string& connection_text) {
   pugi::xml_document document;
   document.append_child(pugi::node_comment)
       .set_value(
@@ -77,11 +77,11 @@ void WriteConfigurationFile(const fs::path& path) {
           "as postgresql://user:password@127.0.0.1:5432/talvo ");
   pugi::xml_node root = document.append_child("talvo");
   root.append_child("log").append_attribute("file") = kLogFile;
-  AddConnection(root, "Ledra");
+  AddConnection(root, "Ledra", connection_text);
   pugi::xml_node norde = root.append_child("application");
   norde.append_attribute("key") = "Norde";
-  AddConnection(norde, "Ledra");
-  AddConnection(norde, "MerexCommon");
+  AddConnection(norde, "Ledra", connection_text);
+  AddConnection(norde, "MerexCommon", connection_text);
   pugi::xml_node connections = norde.append_child("section");
   connections.append_attribute("name") = "CONNECTIONS";
   AddTimeouts(connections, "LedraConnection");
@@ -94,15 +94,24 @@ void WriteConfigurationFile(const fs::path& path) {
 
 }  // namespace
 
-StarterFiles WriteStarterConfiguration(const std::string& path) {
+StarterFiles WriteStarterConfiguration(const std::string& path,
+                                       const std::string& connection_text) {
   fs::path configuration = fs::absolute(path).lexically_normal();
   fs::path folder = configuration.parent_path();
   fs::create_directories(folder / kSiteFolder);
   fs::path site_file = folder / kSiteFolder / "siteConfiguration.xml";
   // A site file already there may hold directory users: keep it.
   if (!fs::exists(site_file)) WriteSiteFile(site_file);
-  WriteConfigurationFile(configuration);
-  return StarterFiles{configuration.string(), site_file.string(), (folder / kDatabaseFile).string(),
+  WriteConfigurationFile(configuration, connection_text);
+  db::ConnectionTarget target = db::ParseConnectionText(connection_text);
+  std::string database;
+  if (target.engine == db::Engine::SQLite) {
+    database = (folder / target.target).lexically_normal().string() + " (SQLite)";
+  } else {
+    fs::permissions(configuration, fs::perms::owner_read | fs::perms::owner_write);
+    database = db::RedactConnectionText(connection_text) + " (PostgreSQL)";
+  }
+  return StarterFiles{configuration.string(), site_file.string(), database,
                       (folder / kLogFile).string()};
 }
 

@@ -9,15 +9,20 @@ namespace talvo::app {
 struct StarterFiles {
   std::string configuration;  // the talvo.xml written
   std::string site_file;      // site/siteConfiguration.xml (kept when it exists)
-  std::string database;       // the SQLite file the connection names
+  std::string database;       // the SQLite file, or the connection text without its password
   std::string log_file;
 };
 
+constexpr const char* kStarterConnection = "sqlite:talvo.db";
+
 // Writes the configuration at `path` (its folder is created when missing):
-// connection "Ledra" (and "MerexCommon") = "sqlite:talvo.db", the
+// connection "Ledra" (and "MerexCommon") = `connection_text`, the
 // application "Norde" with the CONNECTIONS timeouts, site 1 in the folder
 // "site" with its siteConfiguration.xml, and the log file "talvo.log".
-// Fails when a file cannot be written.
-StarterFiles WriteStarterConfiguration(const std::string& path);
+// A configuration whose connection text is not SQLite's (it may hold a
+// password) is readable by its owner only.  Fails when a file cannot be
+// written.
+StarterFiles WriteStarterConfiguration(const std::string& path,
+                                       const std::string& connection_text = kStarterConnection);
 
 }  // namespace talvo::app

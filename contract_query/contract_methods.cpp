@@ -4,9 +4,9 @@
 namespace talvo::contract_query {
 namespace {
 
-using Args = VariantList;
+using Args = Arguments;
 
-int32_t OptionalLong(const Variant& value, int32_t fallback) {
+int32_t OptionalLong(const Arguments::Argument& value, int32_t fallback) {
   return value.IsMissing() ? fallback : value.ToLong();
 }
 
@@ -15,42 +15,56 @@ int32_t OptionalLong(const Variant& value, int32_t fallback) {
 const MethodTable& Contract::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<Contract>("GetContractHeaderDetails", 1, 2, [](Contract& self, Args& a) {
-      return Variant(self.GetContractHeaderDetails(a[0].ToLong(), a[1]));
-    });
-    t.Add<Contract>("IsLinePresent", 1, 1, [](Contract& self, Args& a) {
+    t.Add<Contract>("GetContractHeaderDetails", 1, {"headerId", "fieldNames"},
+                    [](Contract& self, Args& a) {
+                      return Variant(self.GetContractHeaderDetails(a[0].ToLong(), a[1]));
+                    });
+    t.Add<Contract>("IsLinePresent", 1, {"headerId"}, [](Contract& self, Args& a) {
       return Variant(self.IsLinePresent(a[0].ToLong()));
     });
-    t.Add<Contract>("GetContractLineDetails", 2, 3, [](Contract& self, Args& a) {
-      return Variant(self.GetContractLineDetails(a[0].ToLong(), a[1].ToLong(), a[2]));
-    });
-    t.Add<Contract>("GetAllLinesFromHeader", 2, 2, [](Contract& self, Args& a) {
-      return Variant(self.GetAllLinesFromHeader(a[0].ToLong(), a[1]));
-    });
-    t.Add<Contract>("GetPriceDiscountBreakups", 3, 3, [](Contract& self, Args& a) {
-      return self.GetPriceDiscountBreakups(a[0].ToLong(), a[1].ToLong(), a[2].ToLong());
-    });
-    t.Add<Contract>("GetContractUserData", 2, 3, [](Contract& self, Args& a) {
-      return Variant(self.GetContractUserData(a[0].ToLong(), a[1].ToLong(), a[2]));
-    });
-    t.Add<Contract>("getMultipleContractHeaderFields", 2, 2, [](Contract& self, Args& a) {
-      return Variant(self.getMultipleContractHeaderFields(a[0], a[1]));
-    });
-    t.Add<Contract>("GetEffectivePrice", 7, 9, [](Contract& self, Args& a) {
-      return Variant(self.GetEffectivePrice(a[0].ToLong(), a[1].ToLong(), a[2].ToString(),
-                                            a[3].ToString(), a[4].ToDate(), a[5].ToString(),
-                                            a[6].ToDouble(), a[7], a[8]));
-    });
-    t.Add<Contract>("GetContractHdrLineAttachments", 2, 2, [](Contract& self, Args& a) {
-      return self.GetContractHdrLineAttachments(a[0].ToLong(), a[1].ToLong());
-    });
-    t.Add<Contract>("GetEffectivePriceforPdts", 4, 4, [](Contract& self, Args& a) {
-      return Variant(self.GetEffectivePriceforPdts(a[0].ToString(), a[1].ToDate(), a[2].ToDouble(),
-                                                   a[3].AsDictionary()));
-    });
-    t.Add<Contract>("GetContractDeliverySchedule", 1, 2, [](Contract& self, Args& a) {
-      return Variant(self.GetContractDeliverySchedule(a[0].ToLong(), OptionalLong(a[1], 0)));
-    });
+    t.Add<Contract>(
+        "GetContractLineDetails", 2, {"headerId", "lineId", "fieldNames"},
+        [](Contract& self, Args& a) {
+          return Variant(self.GetContractLineDetails(a[0].ToLong(), a[1].ToLong(), a[2]));
+        });
+    t.Add<Contract>("GetAllLinesFromHeader", 2, {"headerId", "fieldNames"},
+                    [](Contract& self, Args& a) {
+                      return Variant(self.GetAllLinesFromHeader(a[0].ToLong(), a[1]));
+                    });
+    t.Add<Contract>("GetPriceDiscountBreakups", 3, {"headerId", "lineId", "breakupKind"},
+                    [](Contract& self, Args& a) {
+                      return self.GetPriceDiscountBreakups(a[0].ToLong(), a[1].ToLong(),
+                                                           a[2].ToLong());
+                    });
+    t.Add<Contract>("GetContractUserData", 2, {"headerId", "lineId", "attributeCode"},
+                    [](Contract& self, Args& a) {
+                      return Variant(self.GetContractUserData(a[0].ToLong(), a[1].ToLong(), a[2]));
+                    });
+    t.Add<Contract>("getMultipleContractHeaderFields", 2, {"headerIds", "fieldNames"},
+                    [](Contract& self, Args& a) {
+                      return Variant(self.getMultipleContractHeaderFields(a[0], a[1]));
+                    });
+    t.Add<Contract>("GetEffectivePrice", 7,
+                    {"partnerId", "productId", "commodityCode", "adminOffice", "date", "unit",
+                     "quantity", "headerId", "lineId"},
+                    [](Contract& self, Args& a) {
+                      return Variant(self.GetEffectivePrice(
+                          a[0].ToLong(), a[1].ToLong(), a[2].ToString(), a[3].ToString(),
+                          a[4].ToDate(), a[5].ToString(), a[6].ToDouble(), a[7], a[8]));
+                    });
+    t.Add<Contract>("GetContractHdrLineAttachments", 2, {"headerId", "lineId"},
+                    [](Contract& self, Args& a) {
+                      return self.GetContractHdrLineAttachments(a[0].ToLong(), a[1].ToLong());
+                    });
+    t.Add<Contract>("GetEffectivePriceforPdts", 4, {"adminOffice", "date", "quantity", "products"},
+                    [](Contract& self, Args& a) {
+                      return Variant(self.GetEffectivePriceforPdts(
+                          a[0].ToString(), a[1].ToDate(), a[2].ToDouble(), a[3].AsDictionary()));
+                    });
+    t.Add<Contract>(
+        "GetContractDeliverySchedule", 1, {"headerId", "lineId"}, [](Contract& self, Args& a) {
+          return Variant(self.GetContractDeliverySchedule(a[0].ToLong(), OptionalLong(a[1], 0)));
+        });
     return t;
   }();
   return table;

@@ -30,15 +30,15 @@ class Worker : public Component {
   const MethodTable& Methods() const override {
     static const MethodTable table = [] {
       MethodTable t;
-      t.Add<Worker>("Work", 1, 1, [](Worker& self, VariantList& a) {
+      t.Add<Worker>("Work", 1, {"text"}, [](Worker& self, Arguments& a) {
         self.Work(a[0].ToString());
         return Variant();
       });
-      t.Add<Worker>("Delegate", 2, 2, [](Worker& self, VariantList& a) {
+      t.Add<Worker>("Delegate", 2, {"progId", "text"}, [](Worker& self, Arguments& a) {
         self.Delegate(a[0].ToString(), a[1].ToString());
         return Variant();
       });
-      t.Add<Worker>("Increment", 1, 2, [](Worker& self, VariantList& a) {
+      t.Add<Worker>("Increment", 1, {ByRef("counter"), "step"}, [](Worker& self, Arguments& a) {
         a[0] = Variant(a[0].ToLong() + (a[1].IsMissing() ? 1 : a[1].ToLong()));
         return Variant(true);
       });

@@ -40,10 +40,11 @@ class LineWriter : public Component {
   const MethodTable& Methods() const override {
     static const MethodTable table = [] {
       MethodTable methods;
-      methods.Add<LineWriter>("Write", 3, 3, [](LineWriter& self, VariantList& args) {
-        self.Write(args[0].ToLong(), args[1].ToLong(), args[2].ToBool());
-        return Variant();
-      });
+      methods.Add<LineWriter>("Write", 3, {"headerId", "lineId", "fail"},
+                              [](LineWriter& self, Arguments& args) {
+                                self.Write(args[0].ToLong(), args[1].ToLong(), args[2].ToBool());
+                                return Variant();
+                              });
       return methods;
     }();
     return table;
@@ -65,10 +66,11 @@ class ContractWriter : public Component {
   const MethodTable& Methods() const override {
     static const MethodTable table = [] {
       MethodTable methods;
-      methods.Add<ContractWriter>("WriteBoth", 2, 2, [](ContractWriter& self, VariantList& args) {
-        self.WriteBoth(args[0].ToLong(), args[1].ToBool());
-        return Variant();
-      });
+      methods.Add<ContractWriter>("WriteBoth", 2, {"headerId", "fail"},
+                                  [](ContractWriter& self, Arguments& args) {
+                                    self.WriteBoth(args[0].ToLong(), args[1].ToBool());
+                                    return Variant();
+                                  });
       return methods;
     }();
     return table;

@@ -112,14 +112,20 @@ const BadCall kBadCalls[] = {
      {"--today", "someday", "call", "TalvoUtility.String", "Value"},
      2,
      {"--today: expected"}},
-    // A failure raised on the way through the host: the configuration
-    // component cannot be made without a configuration file.
-    {"failure_in_the_call",
+    {"array_for_a_dictionary",
+     {"call", "TalvoContractMTS.Contract", "UpdateContractHeader", "1", "[1]"},
+     2,
+     {"args[1] (values): Object required"}},
+    {"text_for_a_number",
+     {"call", "MerexLibrary.Utilities", "SqlLong", R"("twelve")"},
+     2,
+     {"args[0] (value): Type mismatch"}},
+    // Without a site the call says so once, in the program's own words.
+    {"no_configuration",
      {"call", "Merex.Configuration", "GetValue", R"("A")", R"("B")"},
      1,
-     {"error 0x80040300 (-2147220736)", "source: Merex.Configuration",
-      "METHOD: Lib_General.GetComponent",
-      "DESC: The configuration file 'talvo.xml' does not exist"}},
+     {"talvo call: Merex.Configuration.GetValue failed: there is no configuration file talvo.xml; "
+      "run 'talvo init'"}},
 };
 
 class TalvoBadCall : public TalvoProgram, public ::testing::WithParamInterface<BadCall> {};
@@ -139,12 +145,43 @@ TEST_P(TalvoBadCall, FailsWithTheExitCodeAndALaidOutError) {
 INSTANTIATE_TEST_SUITE_P(Call, TalvoBadCall, ::testing::ValuesIn(kBadCalls),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TalvoProgram, NoConfigurationIsReportedInOneLine) {
+  Finished failed = Run({"call", "Merex.Configuration", "GetValue", R"("A")", R"("B")"});
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.err,
+            "talvo call: Merex.Configuration.GetValue failed: there is no configuration file "
+            "talvo.xml; run 'talvo init' to create one (or give --config)\n");
+}
+
+TEST_F(TalvoProgram, AFailureInsideTheCalledMethodExits1WhateverItsNumber) {
+  // An owner the checker does not know: the method's own failure (number
+  // 5, like the program's usage failures), after its arguments were taken
+  // without complaint.
+  std::string config = folder_.Write("talvo.xml", "<talvo><log file=\"talvo.log\"/></talvo>");
+  Finished failed = Run({"--config", config, "call", "Merex.ReferentialChecker", "ReferenceExists",
+                         R"("X")", R"("Y")", R"("k")", "1"});
+  EXPECT_EQ(failed.exit_code, 1) << failed.err;
+  EXPECT_NE(failed.err.find("cannot check records of 'X'"), std::string::npos) << failed.err;
+}
+
+TEST_F(TalvoProgram, ATypeMismatchInsideTheMethodExits1) {
+  // The identifiers argument is handed on unconverted; the method itself
+  // finds that a text is no array.
+  ASSERT_EQ(Run({"init"}).exit_code, 0);
+  Finished failed = Run({"call", "TalvoContract.Contract", "getMultipleContractHeaderFields",
+                         R"("abc")", R"(["TITLE"])"});
+  EXPECT_EQ(failed.exit_code, 1) << failed.err;
+  EXPECT_NE(failed.err.find("error 0xD (13)"), std::string::npos) << failed.err;
+}
+
 TEST_F(TalvoProgram, TodayFixesTheClockOfTheRun) {
   // The log entry of a failure carries the clock's time stamp.
-  Finished failed = Run({"--today", "2030-01-02 03:04:05", "call", "Merex.Configuration",
-                         "GetValue", R"("A")", R"("B")"});
+  ASSERT_EQ(Run({"init"}).exit_code, 0);
+  Finished failed = Run({"--today", "2030-01-02 03:04:05", "call", "TalvoContractMTS.Contract",
+                         "UpdateContractHeader", "987654", R"({"TITLE":"x"})"});
   EXPECT_EQ(failed.exit_code, 1);
-  EXPECT_NE(failed.err.find("\"time\":\"2030-01-02 03:04:05\""), std::string::npos) << failed.err;
+  std::string log = testing::ReadWholeFile(folder_.File("talvo.log"));
+  EXPECT_NE(log.find("\"time\":\"2030-01-02 03:04:05\""), std::string::npos) << log;
 }
 
 TEST_F(TalvoProgram, HelpListsTheCommandsAndTheirOptions) {
@@ -169,17 +206,34 @@ TEST_F(TalvoProgram, HelpListsTheCommandsAndTheirOptions) {
 }
 
 TEST_F(TalvoProgram, ComponentsListsIdentifiersWithTheirMethods) {
+  // Without a site too: every class is listed with its methods.
   Finished text = Run({"components"});
   EXPECT_EQ(text.exit_code, 0) << text.err;
-  EXPECT_NE(text.out.find("TalvoUtility.String\n  Value (0)\n  Add (1)\n  Reset (0)\n"),
-            std::string::npos)
-      << text.out;
-  EXPECT_NE(text.out.find("Merex.Log\n  WriteEntry (2..4)\n"), std::string::npos) << text.out;
+  EXPECT_EQ(text.err, "");
+  for (const char* listed :
+       {"TalvoUtility.String\n  Value()\n  Add(text)\n  Reset()\n",
+        "Merex.Log\n  WriteEntry(source, message, [number], [extra])\n",
+        "  ConvertAmount(from, to, amount, date)\n", "Merex.Configuration\n  HasApplication(key)\n",
+        "  UpdateContractLine(headerId, &values, [lineId])\n",
+        "  GetMaxLineIdInHeader(headerId, &connection)  internal\n"}) {
+    EXPECT_NE(text.out.find(listed), std::string::npos) << listed << " not in\n" << text.out;
+  }
 
   Finished listing = Run({"components", "--json"});
   EXPECT_EQ(listing.exit_code, 0) << listing.err;
-  json::Json add = json::ParseDocument(listing.out)["TalvoUtility.String"][1];
-  EXPECT_EQ(add, json::ParseDocument(R"({"name":"Add","required":1,"total":1})"));
+  json::Json parsed = json::ParseDocument(listing.out);
+  EXPECT_EQ(parsed["TalvoUtility.String"][1], json::ParseDocument(R"({"name":"Add","required":1,
+      "total":1,"parameters":[{"name":"text","byReference":false}],"internal":false})"));
+  json::Json convert = parsed["MerexCommon.Currency"][0];
+  EXPECT_EQ(convert["name"], "ConvertAmount");
+  std::vector<std::string> names;
+  for (const auto& parameter : convert["parameters"]) names.push_back(parameter["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"from", "to", "amount", "date"}));
+  for (const auto& method : parsed["TalvoContractMTS.ContractLine"]) {
+    bool takes_connection =
+        method["name"] == "GetMaxLineIdInHeader" || method["name"] == "InsertContractUserData";
+    EXPECT_EQ(method["internal"], takes_connection) << method.dump();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // what it refuses.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -10,6 +11,7 @@
 
 #include "app/json_codec.h"
 #include "foundation/data_access/connection.h"
+#include "foundation/data_access/connection_text.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/schema/schema.h"
 #include "foundation/values/dictionary.h"
@@ -154,6 +156,57 @@ TEST_F(TalvoInit, CreatesAndThenKeepsTheTablesOnTheTestEngine) {
   connection->Close();
   connection.reset();
   db::ClosePooledConnections();  // lets the scratch database be dropped
+}
+
+// `init --database` writes a starter site for the given database; on
+// PostgreSQL a database the server does not have yet is created first.
+TEST_F(TalvoInit, DatabaseOptionWritesAStarterSiteForThatDatabase) {
+  std::string why_not;
+  testing::TestDatabase* database = testing::TestDatabase::Get(&why_not);
+  if (!database) GTEST_SKIP() << why_not;
+  const bool postgres = database->engine() == db::Engine::PostgreSQL;
+  const std::string name = "talvo_init_new_" + std::to_string(::getpid()) + "_" +
+                           std::to_string(std::random_device()() % 100000);
+  const char* server = std::getenv("TALVO_TEST_PG_URI");
+  std::string text = postgres ? "postgresql:" + db::PostgresConninfoWithDatabase(server, name)
+                              : "sqlite:" + name + ".db";
+
+  Finished init = Run({"init", "--database", text});
+  EXPECT_EQ(init.exit_code, 0) << init.err;
+  std::string engine = postgres ? "PostgreSQL" : "SQLite";
+  EXPECT_NE(init.err.find("created the contract tables (" + engine), std::string::npos) << init.err;
+  EXPECT_EQ(init.err.find("created the PostgreSQL database") != std::string::npos, postgres)
+      << init.err;
+  std::string configuration = folder_.File("talvo.xml");
+  EXPECT_NE(testing::ReadWholeFile(configuration).find(">" + text + "<"), std::string::npos);
+  if (postgres) {
+    // It may hold a password: its owner alone reads it.
+    EXPECT_EQ(std::filesystem::status(configuration).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+
+  // An existing configuration is not rewritten.
+  Finished again = Run({"init", "--database", "sqlite:other.db"});
+  EXPECT_EQ(again.exit_code, 2) << again.err;
+  EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+  EXPECT_NE(testing::ReadWholeFile(configuration).find(">" + text + "<"), std::string::npos);
+
+  if (postgres) {
+    db::ClosePooledConnections();
+    db::ConnectionPtr admin = db::OpenConnection(db::ConnectionSettings{server}, false);
+    admin->ExecuteNative("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+  }
+}
+
+TEST_F(TalvoInit, AFailureIsReportedOnceWithItsPrefix) {
+  // No server listens on port 1: the upgrade fails to connect.
+  std::string config = folder_.Write(
+      "talvo.xml",
+      "<talvo><connection name=\"Ledra\">postgresql://nobody@127.0.0.1:1/x</connection></talvo>");
+  Finished failed = Run({"--config", config, "init"});
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.err.find("talvo init: {"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("\ntalvo init: failed\n"), std::string::npos) << failed.err;
 }
 
 TEST_F(TalvoInit, ReportsAConfigurationItCannotUse) {

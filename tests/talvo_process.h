@@ -35,10 +35,12 @@ inline std::string ReadWholeFile(const std::string& path) {
 
 // A talvo process with standard output and error going to files in
 // `folder`, started in `folder` with the configuration variables of the
-// test's own environment removed (so a developer's TALVO_CONFIG cannot leak in).
+// test's own environment removed (so a developer's TALVO_CONFIG cannot leak
+// in) and the "NAME=value" entries of `extra_env` added.
 class TalvoProcess {
  public:
-  TalvoProcess(const std::vector<std::string>& args, const std::string& folder)
+  TalvoProcess(const std::vector<std::string>& args, const std::string& folder,
+               const std::vector<std::string>& extra_env = {})
       : out_(folder + "/stdout-" + std::to_string(++Serial())),
         err_(folder + "/stderr-" + std::to_string(Serial())) {
     std::vector<std::string> argv_text{TALVO_BINARY};
@@ -53,6 +55,7 @@ class TalvoProcess {
       if (text.rfind("TALVO_CONFIG=", 0) == 0 || text.rfind("TALVO_SERVE_TOKEN=", 0) == 0) continue;
       env_text.push_back(text);
     }
+    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
     std::vector<char*> envp;
     for (std::string& entry : env_text) envp.push_back(entry.data());
     envp.push_back(nullptr);

@@ -24,7 +24,7 @@ namespace {
 
 using json::Json;
 using testing::ScratchFolder;
-using testing::TalvoServer;
+using testing::BackgroundServer;
 
 // Bounds that overflowed the element count (to 0, so that no items passed
 // the check), or that asked for 2^32 indexes to walk.
@@ -48,7 +48,7 @@ TEST(TalvoHostileArguments, HugeArrayBoundsAreAUsageErrorOfTheCall) {
 
 TEST(TalvoHostileArguments, HugeArrayBoundsAreABadRequestAndTheServerLives) {
   ScratchFolder folder;
-  TalvoServer server(folder);
+  BackgroundServer server(folder);
   for (const char* array : kHugeArrays) {
     const std::string body =
         R"({"progid":"TalvoUtility.String","method":"Add","args":[)" + std::string(array) + "]}";
@@ -271,7 +271,7 @@ TEST(TalvoServeFuzz, SurvivesRandomAndHostileArguments) {
       "talvo.xml", "<talvo><connection name=\"Ledra\">" + text + "</connection></talvo>");
   ASSERT_EQ(testing::RunTalvo({"--config", config, "init"}, folder.path().string()).exit_code, 0);
   {
-    TalvoServer server(folder, {"--config", config});
+    BackgroundServer server(folder, {"--config", config});
     httplib::Client client = server.Client();
     auto created = client.Post(
         "/call", R"({"progid":"TalvoContractMTS.Contract","method":"CreateContractHeader",

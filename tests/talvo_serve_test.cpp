@@ -89,7 +89,8 @@ Server* TalvoServe::server_ = nullptr;
 TEST_F(TalvoServe, HealthAnswersOk) {
   Answer health = Get(server_->Client(), "/health");
   EXPECT_EQ(health.status, 200);
-  EXPECT_EQ(health.body, Json::parse(R"({"status":"ok"})"));
+  // No configuration: nothing to check beyond the server itself.
+  EXPECT_EQ(health.body, Json::parse(R"({"status":"ok","database":"not configured"})"));
 }
 
 TEST_F(TalvoServe, CallAnswersTheResultAndTheArguments) {
@@ -300,6 +301,9 @@ TEST(TalvoServeTransaction, BatchCommitsOnlyWhenEveryCallSucceeds) {
   };
   {
     Server server(folder, {"--config", config});
+    Answer health = Get(server.Client(), "/health");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body["database"], "ok");
     Answer failed = Post(server.Client(), "/batch", R"({"calls":[
         {"progid":"TalvoContractMTS.Contract","method":"CreateContractHeader","args":[{"TITLE":"kept?"}]},
         {"progid":"TalvoContractMTS.Contract","method":"UpdateContractHeader",

@@ -6,15 +6,16 @@ namespace talvo::contract_mts {
 const MethodTable& Contract::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<Contract>("CreateContractHeader", 1, 1, [](Contract& self, VariantList& a) {
+    t.Add<Contract>("CreateContractHeader", 1, {ByRef("values")}, [](Contract& self, Arguments& a) {
       return Variant(self.CreateContractHeader(a[0].AsDictionary()));
     });
-    t.Add<Contract>("UpdateContractHeader", 2, 2, [](Contract& self, VariantList& a) {
-      self.UpdateContractHeader(a[0].ToLong(), a[1].AsDictionary());
-      return Variant();
-    });
+    t.Add<Contract>("UpdateContractHeader", 2, {"headerId", ByRef("values")},
+                    [](Contract& self, Arguments& a) {
+                      self.UpdateContractHeader(a[0].ToLong(), a[1].AsDictionary());
+                      return Variant();
+                    });
     // Internal to the deliverable's workflow; callable by name for tools.
-    t.Add<Contract>("GetTotalLineAmount", 1, 1, [](Contract& self, VariantList& a) {
+    t.Add<Contract>("GetTotalLineAmount", 1, {"headerId"}, [](Contract& self, Arguments& a) {
       return Variant(self.GetTotalLineAmount(a[0].ToLong()));
     });
     return t;

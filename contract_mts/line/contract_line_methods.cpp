@@ -7,11 +7,11 @@
 namespace talvo::contract_mts {
 namespace {
 
-using Args = VariantList;
+using Args = Arguments;
 
 // An enumeration argument that a caller may pass as NULL (a line's
 // BREAKUPTYPE as stored): 0, which no enumeration member uses.
-int32_t EnumArgument(const Variant& value) {
+int32_t EnumArgument(const Arguments::Argument& value) {
   return value.IsNull() ? 0 : value.ToLong();
 }
 
@@ -20,49 +20,65 @@ int32_t EnumArgument(const Variant& value) {
 const MethodTable& ContractLine::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<ContractLine>("CreateContractLine", 2, 2, [](ContractLine& self, Args& a) {
-      return Variant(self.CreateContractLine(a[0].ToLong(), a[1].AsDictionary()));
-    });
-    t.Add<ContractLine>("UpdateContractLine", 2, 3, [](ContractLine& self, Args& a) {
-      self.UpdateContractLine(a[0].ToLong(), a[1].AsDictionary(), a[2]);
-      return Variant();
-    });
-    t.Add<ContractLine>("GetMaxLineIdInHeader", 2, 2, [](ContractLine& self, Args& a) {
-      return Variant(self.GetMaxLineIdInHeader(a[0].ToLong(), ConnectionArgument(a[1])));
-    });
-    t.Add<ContractLine>("AddPriceBreakup", 3, 4, [](ContractLine& self, Args& a) {
-      self.AddPriceBreakup(a[0].ToLong(), a[1].ToLong(), a[2], a[3]);
-      return Variant();
-    });
-    t.Add<ContractLine>("AddDiscountBreakup", 3, 4, [](ContractLine& self, Args& a) {
-      self.AddDiscountBreakup(a[0].ToLong(), a[1].ToLong(), a[2], a[3]);
-      return Variant();
-    });
-    t.Add<ContractLine>("DeletePriceBreakups", 3, 3, [](ContractLine& self, Args& a) {
-      self.DeletePriceBreakups(a[0].ToLong(), a[1].ToLong(), a[2]);
-      return Variant();
-    });
-    t.Add<ContractLine>("DeleteDiscountBreakups", 3, 3, [](ContractLine& self, Args& a) {
-      self.DeleteDiscountBreakups(a[0].ToLong(), a[1].ToLong(), a[2]);
-      return Variant();
-    });
-    t.Add<ContractLine>("UpdatePriceBreakUps", 3, 3, [](ContractLine& self, Args& a) {
-      self.UpdatePriceBreakUps(a[0].ToLong(), a[1].ToLong(), a[2]);
-      return Variant();
-    });
-    t.Add<ContractLine>("UpdateDiscountBreakUps", 3, 3, [](ContractLine& self, Args& a) {
-      self.UpdateDiscountBreakUps(a[0].ToLong(), a[1].ToLong(), a[2]);
-      return Variant();
-    });
-    t.Add<ContractLine>("GetContractPriceDiscFromBreakup", 5, 5, [](ContractLine& self, Args& a) {
-      return self.GetContractPriceDiscFromBreakup(a[0].ToLong(), a[1].ToLong(), a[2].ToDouble(),
-                                                  EnumArgument(a[3]), EnumArgument(a[4]));
-    });
+    t.Add<ContractLine>(
+        "CreateContractLine", 2, {"headerId", ByRef("values")}, [](ContractLine& self, Args& a) {
+          return Variant(self.CreateContractLine(a[0].ToLong(), a[1].AsDictionary()));
+        });
+    t.Add<ContractLine>("UpdateContractLine", 2, {"headerId", ByRef("values"), "lineId"},
+                        [](ContractLine& self, Args& a) {
+                          self.UpdateContractLine(a[0].ToLong(), a[1].AsDictionary(), a[2]);
+                          return Variant();
+                        });
+    t.Add<ContractLine>(
+        "GetMaxLineIdInHeader", 2, {"headerId", ConnectionRef("connection")},
+        [](ContractLine& self, Args& a) {
+          return Variant(self.GetMaxLineIdInHeader(a[0].ToLong(), ConnectionArgument(a[1])));
+        });
+    t.Add<ContractLine>("AddPriceBreakup", 3, {"headerId", "lineId", "tier", "breakupType"},
+                        [](ContractLine& self, Args& a) {
+                          self.AddPriceBreakup(a[0].ToLong(), a[1].ToLong(), a[2], a[3]);
+                          return Variant();
+                        });
+    t.Add<ContractLine>("AddDiscountBreakup", 3, {"headerId", "lineId", "tier", "breakupType"},
+                        [](ContractLine& self, Args& a) {
+                          self.AddDiscountBreakup(a[0].ToLong(), a[1].ToLong(), a[2], a[3]);
+                          return Variant();
+                        });
+    t.Add<ContractLine>("DeletePriceBreakups", 3, {"headerId", "lineId", "quantities"},
+                        [](ContractLine& self, Args& a) {
+                          self.DeletePriceBreakups(a[0].ToLong(), a[1].ToLong(), a[2]);
+                          return Variant();
+                        });
+    t.Add<ContractLine>("DeleteDiscountBreakups", 3, {"headerId", "lineId", "quantities"},
+                        [](ContractLine& self, Args& a) {
+                          self.DeleteDiscountBreakups(a[0].ToLong(), a[1].ToLong(), a[2]);
+                          return Variant();
+                        });
+    t.Add<ContractLine>("UpdatePriceBreakUps", 3, {"headerId", "lineId", "tiers"},
+                        [](ContractLine& self, Args& a) {
+                          self.UpdatePriceBreakUps(a[0].ToLong(), a[1].ToLong(), a[2]);
+                          return Variant();
+                        });
+    t.Add<ContractLine>("UpdateDiscountBreakUps", 3, {"headerId", "lineId", "tiers"},
+                        [](ContractLine& self, Args& a) {
+                          self.UpdateDiscountBreakUps(a[0].ToLong(), a[1].ToLong(), a[2]);
+                          return Variant();
+                        });
+    t.Add<ContractLine>("GetContractPriceDiscFromBreakup", 5,
+                        {"headerId", "lineId", "quantity", "breakupType", "breakupKind"},
+                        [](ContractLine& self, Args& a) {
+                          return self.GetContractPriceDiscFromBreakup(
+                              a[0].ToLong(), a[1].ToLong(), a[2].ToDouble(), EnumArgument(a[3]),
+                              EnumArgument(a[4]));
+                        });
     // Internal to the deliverable.
-    t.Add<ContractLine>("InsertContractUserData", 5, 5, [](ContractLine& self, Args& a) {
-      self.InsertContractUserData(a[0].ToLong(), a[1], a[2], a[3], ConnectionArgument(a[4]));
-      return Variant();
-    });
+    t.Add<ContractLine>(
+        "InsertContractUserData", 5,
+        {"headerId", "lineMap", "userData", "attributeUnits", ConnectionRef("connection")},
+        [](ContractLine& self, Args& a) {
+          self.InsertContractUserData(a[0].ToLong(), a[1], a[2], a[3], ConnectionArgument(a[4]));
+          return Variant();
+        });
     return t;
   }();
   return table;

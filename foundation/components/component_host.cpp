@@ -24,15 +24,20 @@ ComponentRegistry& ComponentRegistry::Instance() {
 }
 
 void ComponentRegistry::Register(std::string prog_id, TransactionAttribute attribute,
-                                 Factory factory) {
+                                 Factory factory, TableReader table) {
   std::lock_guard<std::mutex> lock(RegistryMutex());
   for (Entry& entry : entries_) {
     if (EqualsNoCase(entry.prog_id, prog_id)) {
-      entry = Entry{std::move(prog_id), attribute, std::move(factory)};
+      entry = Entry{std::move(prog_id), attribute, std::move(factory), table};
       return;
     }
   }
-  entries_.push_back(Entry{std::move(prog_id), attribute, std::move(factory)});
+  entries_.push_back(Entry{std::move(prog_id), attribute, std::move(factory), table});
+}
+
+const MethodTable* ComponentRegistry::StaticTable(std::string_view prog_id) const {
+  const Entry* entry = Find(prog_id);
+  return entry && entry->table ? &entry->table() : nullptr;
 }
 
 const ComponentRegistry::Entry* ComponentRegistry::Find(std::string_view prog_id) const {

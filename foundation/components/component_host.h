@@ -20,16 +20,26 @@ namespace talvo {
 class ComponentRegistry {
  public:
   using Factory = std::function<std::shared_ptr<Component>()>;
+  using TableReader = const MethodTable& (*)();
 
   static ComponentRegistry& Instance();
 
   // Registers (or replaces) a class.  Identifiers compare without regard to case.
-  void Register(std::string prog_id, TransactionAttribute attribute, Factory factory);
+  void Register(std::string prog_id, TransactionAttribute attribute, Factory factory,
+                TableReader table = nullptr);
+  // A class whose construction needs the site (its configuration file)
+  // declares its method table as a static Table(), so that the table can be
+  // read without the site (talvo components).
   template <class T>
   void Register(std::string prog_id, TransactionAttribute attribute) {
-    Register(std::move(prog_id), attribute, [] { return std::make_shared<T>(); });
+    TableReader table = nullptr;
+    if constexpr (requires { T::Table(); }) table = &T::Table;
+    Register(
+        std::move(prog_id), attribute, [] { return std::make_shared<T>(); }, table);
   }
   bool Has(std::string_view prog_id) const;
+  // The static method table of a class that declares one; null otherwise.
+  const MethodTable* StaticTable(std::string_view prog_id) const;
   std::vector<std::string> ProgIds() const;
 
   // Creates an instance; `creator` is the context of the creating object
@@ -42,6 +52,7 @@ class ComponentRegistry {
     std::string prog_id;
     TransactionAttribute attribute;
     Factory factory;
+    TableReader table;
   };
   const Entry* Find(std::string_view prog_id) const;
   std::vector<Entry> entries_;

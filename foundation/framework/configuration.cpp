@@ -280,29 +280,34 @@ std::string Configuration::LogFile() const {
 }
 
 const MethodTable& Configuration::Methods() const {
+  return Table();
+}
+
+const MethodTable& Configuration::Table() {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<Configuration>("HasApplication", 1, 1, [](Configuration& self, VariantList& a) {
+    t.Add<Configuration>("HasApplication", 1, {"key"}, [](Configuration& self, Arguments& a) {
       return Variant(self.HasApplication(a[0].ToString()));
     });
-    t.Add<Configuration>("SetApplication", 1, 2, [](Configuration& self, VariantList& a) {
-      self.SetApplication(a[0].ToString(), a[1].IsMissing() ? 0 : a[1].ToLong());
-      return Variant();
-    });
-    t.Add<Configuration>("GetConnectionString", 1, 1, [](Configuration& self, VariantList& a) {
+    t.Add<Configuration>(
+        "SetApplication", 1, {"key", "flags"}, [](Configuration& self, Arguments& a) {
+          self.SetApplication(a[0].ToString(), a[1].IsMissing() ? 0 : a[1].ToLong());
+          return Variant();
+        });
+    t.Add<Configuration>("GetConnectionString", 1, {"name"}, [](Configuration& self, Arguments& a) {
       return Variant(self.GetConnectionString(a[0].ToString()));
     });
-    t.Add<Configuration>("GetValue", 2, 2, [](Configuration& self, VariantList& a) {
+    t.Add<Configuration>("GetValue", 2, {"section", "key"}, [](Configuration& self, Arguments& a) {
       return self.GetValue(a[0].ToString(), a[1].ToString());
     });
-    t.Add<Configuration>("GetSites", 1, 1, [](Configuration& self, VariantList& a) {
+    t.Add<Configuration>("GetSites", 1, {"application"}, [](Configuration& self, Arguments& a) {
       return Variant(self.GetSites(a[0].ToString()));
     });
-    t.Add<Configuration>("LoadSiteFile", 1, 1, [](Configuration& self, VariantList& a) {
+    t.Add<Configuration>("LoadSiteFile", 1, {"path"}, [](Configuration& self, Arguments& a) {
       self.LoadSiteFile(a[0].ToString());
       return Variant();
     });
-    t.Add<Configuration>("GetInstallDir", 0, 0, [](Configuration& self, VariantList&) {
+    t.Add<Configuration>("GetInstallDir", 0, {}, [](Configuration& self, Arguments&) {
       return Variant(self.GetInstallDir());
     });
     return t;

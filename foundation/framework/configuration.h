@@ -43,6 +43,8 @@ class SiteConfiguration;  // parsed file, shared between instances
 class Configuration : public Component {
  public:
   Configuration();
+  // Static: readable without a configuration file, which the constructor needs.
+  static const MethodTable& Table();
   const MethodTable& Methods() const override;
 
   bool HasApplication(const std::string& key) const;

@@ -74,14 +74,17 @@ void CurrencyConverter::SetRate(const std::string& from, const std::string& to, 
 const MethodTable& CurrencyConverter::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<CurrencyConverter>("ConvertAmount", 4, 4, [](CurrencyConverter& self, VariantList& a) {
-      return Variant(
-          self.ConvertAmount(a[0].ToString(), a[1].ToString(), a[2].ToCurrency(), a[3].ToDate()));
-    });
-    t.Add<CurrencyConverter>("SetRate", 4, 4, [](CurrencyConverter& self, VariantList& a) {
-      self.SetRate(a[0].ToString(), a[1].ToString(), a[2].ToDate(), a[3].ToDouble());
-      return Variant();
-    });
+    t.Add<CurrencyConverter>("ConvertAmount", 4, {"from", "to", "amount", "date"},
+                             [](CurrencyConverter& self, Arguments& a) {
+                               return Variant(self.ConvertAmount(a[0].ToString(), a[1].ToString(),
+                                                                 a[2].ToCurrency(), a[3].ToDate()));
+                             });
+    t.Add<CurrencyConverter>("SetRate", 4, {"from", "to", "validFrom", "rate"},
+                             [](CurrencyConverter& self, Arguments& a) {
+                               self.SetRate(a[0].ToString(), a[1].ToString(), a[2].ToDate(),
+                                            a[3].ToDouble());
+                               return Variant();
+                             });
     return t;
   }();
   return table;

@@ -1,5 +1,8 @@
 #include "foundation/framework/log.h"
 
+#include <atomic>
+#include <filesystem>
+
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
@@ -33,6 +36,8 @@ std::shared_ptr<spdlog::logger> LoggerFor(const std::string& file) {
   return logger;
 }
 
+std::atomic<bool> log_without_configuration{true};
+
 std::string LogTarget() {
   try {
     Configuration configuration;
@@ -44,8 +49,13 @@ std::string LogTarget() {
 
 }  // namespace
 
+void LogToStandardErrorWithoutConfiguration(bool on) {
+  log_without_configuration = on;
+}
+
 void Log::WriteEntry(const std::string& source, const std::string& message, const Variant& number,
                      const Variant& extra) {
+  if (!log_without_configuration && !std::filesystem::exists(ConfigurationPath())) return;
   nlohmann::json entry;
   entry["time"] = Clock::Now().ToIso();
   entry["source"] = source;
@@ -58,10 +68,11 @@ void Log::WriteEntry(const std::string& source, const std::string& message, cons
 const MethodTable& Log::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<Log>("WriteEntry", 2, 4, [](Log& self, VariantList& a) {
-      self.WriteEntry(a[0].ToString(), a[1].ToString(), a[2], a[3]);
-      return Variant();
-    });
+    t.Add<Log>("WriteEntry", 2, {"source", "message", "number", "extra"},
+               [](Log& self, Arguments& a) {
+                 self.WriteEntry(a[0].ToString(), a[1].ToString(), a[2], a[3]);
+                 return Variant();
+               });
     return t;
   }();
   return table;

@@ -15,4 +15,10 @@ class Log : public Component {
                   const Variant& extra);
 };
 
+// Off: entries written while there is no configuration file at all are
+// dropped instead of going to standard error.  For a program that reports
+// that one cause itself (talvo call), where every failure would otherwise
+// repeat it in the terms of the component that met it first.
+void LogToStandardErrorWithoutConfiguration(bool on);
+
 }  // namespace talvo::framework

@@ -32,27 +32,31 @@ void MasterData::SetParameter(const std::string& name, const Variant& value) {
 const MethodTable& MasterData::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<MasterData>("AddProduct", 1, 3, [](MasterData& self, VariantList& a) {
-      self.AddProduct(a[0].ToLong(), a[1], a[2]);
-      return Variant();
-    });
-    t.Add<MasterData>("AddOffice", 1, 1, [](MasterData& self, VariantList& a) {
+    t.Add<MasterData>("AddProduct", 1, {"productId", "code", "description"},
+                      [](MasterData& self, Arguments& a) {
+                        self.AddProduct(a[0].ToLong(), a[1], a[2]);
+                        return Variant();
+                      });
+    t.Add<MasterData>("AddOffice", 1, {"description"}, [](MasterData& self, Arguments& a) {
       self.AddOffice(a[0].ToString());
       return Variant();
     });
-    t.Add<MasterData>("AddBusinessPartner", 1, 2, [](MasterData& self, VariantList& a) {
-      self.AddBusinessPartner(a[0].ToLong(), a[1]);
-      return Variant();
-    });
-    t.Add<MasterData>("AddAddress", 2, 3, [](MasterData& self, VariantList& a) {
-      self.AddAddress(a[0].ToLong(), a[1].ToLong(), a[2]);
-      return Variant();
-    });
-    t.Add<MasterData>("AddPartnerUser", 2, 4, [](MasterData& self, VariantList& a) {
-      self.AddPartnerUser(a[0].ToLong(), a[1].ToString(), a[2], a[3]);
-      return Variant();
-    });
-    t.Add<MasterData>("SetParameter", 2, 2, [](MasterData& self, VariantList& a) {
+    t.Add<MasterData>("AddBusinessPartner", 1, {"partnerId", "code"},
+                      [](MasterData& self, Arguments& a) {
+                        self.AddBusinessPartner(a[0].ToLong(), a[1]);
+                        return Variant();
+                      });
+    t.Add<MasterData>("AddAddress", 2, {"addressId", "partnerId", "code"},
+                      [](MasterData& self, Arguments& a) {
+                        self.AddAddress(a[0].ToLong(), a[1].ToLong(), a[2]);
+                        return Variant();
+                      });
+    t.Add<MasterData>("AddPartnerUser", 2, {"partnerId", "userId", "userCode", "localeId"},
+                      [](MasterData& self, Arguments& a) {
+                        self.AddPartnerUser(a[0].ToLong(), a[1].ToString(), a[2], a[3]);
+                        return Variant();
+                      });
+    t.Add<MasterData>("SetParameter", 2, {"name", "value"}, [](MasterData& self, Arguments& a) {
       self.SetParameter(a[0].ToString(), a[1]);
       return Variant();
     });

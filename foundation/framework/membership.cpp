@@ -95,21 +95,22 @@ Variant MembershipUser::Property(const std::string& name) const {
 const MethodTable& MembershipUser::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<MembershipUser>("setServerInfo", 1, 1, [](MembershipUser& self, VariantList& a) {
+    t.Add<MembershipUser>("setServerInfo", 1, {"siteFile"}, [](MembershipUser& self, Arguments& a) {
       self.SetServerInfo(a[0].ToString());
       return Variant();
     });
-    t.Add<MembershipUser>("BindAs", 3, 3, [](MembershipUser& self, VariantList& a) {
-      self.BindAs(a[0].ToString(), a[1].ToString(), a[2].ToString());
-      return Variant();
-    });
-    t.Add<MembershipUser>("IsUserType", 1, 1, [](MembershipUser& self, VariantList& a) {
+    t.Add<MembershipUser>("BindAs", 3, {"userId", "bindName", "code"},
+                          [](MembershipUser& self, Arguments& a) {
+                            self.BindAs(a[0].ToString(), a[1].ToString(), a[2].ToString());
+                            return Variant();
+                          });
+    t.Add<MembershipUser>("IsUserType", 1, {"type"}, [](MembershipUser& self, Arguments& a) {
       return Variant(self.IsUserType(a[0].ToLong()));
     });
     for (const char* name : {"MailAddress", "LocaleID", "LocaleNumber", "GivenName", "FamilyName",
                              "EmployeeNumber", "UserID"}) {
-      t.Add<MembershipUser>(name, 0, 0,
-                            [name = std::string(name)](MembershipUser& self, VariantList&) {
+      t.Add<MembershipUser>(name, 0, {},
+                            [name = std::string(name)](MembershipUser& self, Arguments&) {
                               return self.Property(name);
                             });
     }

@@ -68,7 +68,8 @@ const MethodTable& ReferentialChecker::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
     t.Add<ReferentialChecker>(
-        "ReferenceExists", 4, 4, [](ReferentialChecker& self, VariantList& a) {
+        "ReferenceExists", 4, {"owner", "referringTable", "keyNames", "keyValues"},
+        [](ReferentialChecker& self, Arguments& a) {
           return Variant(self.ReferenceExists(a[0].ToString(), a[1].ToString(), a[2], a[3]));
         });
     return t;

@@ -11,7 +11,7 @@ std::string NordeParameter::GetParameter(const std::string& name) {
 const MethodTable& NordeParameter::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<NordeParameter>("GetParameter", 1, 1, [](NordeParameter& self, VariantList& a) {
+    t.Add<NordeParameter>("GetParameter", 1, {"name"}, [](NordeParameter& self, Arguments& a) {
       return Variant(self.GetParameter(a[0].ToString()));
     });
     return t;

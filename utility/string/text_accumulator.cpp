@@ -37,13 +37,13 @@ void TextAccumulator::Reset() {
 const MethodTable& TextAccumulator::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
-    t.Add<TextAccumulator>(
-        "Value", 0, 0, [](TextAccumulator& self, VariantList&) { return Variant(self.Value()); });
-    t.Add<TextAccumulator>("Add", 1, 1, [](TextAccumulator& self, VariantList& a) {
+    t.Add<TextAccumulator>("Value", 0, {},
+                           [](TextAccumulator& self, Arguments&) { return Variant(self.Value()); });
+    t.Add<TextAccumulator>("Add", 1, {"text"}, [](TextAccumulator& self, Arguments& a) {
       self.Add(a[0].ToString());
       return Variant();
     });
-    t.Add<TextAccumulator>("Reset", 0, 0, [](TextAccumulator& self, VariantList&) {
+    t.Add<TextAccumulator>("Reset", 0, {}, [](TextAccumulator& self, Arguments&) {
       self.Reset();
       return Variant();
     });

@@ -1,0 +1,60 @@
+// How `talvo serve` takes connections: the HTTP library's server with its
+// connection handling replaced, so that slow or greedy clients cannot shut
+// the others out.
+//
+//  - The listening socket is bound without SO_REUSEPORT (which the library
+//    sets by default), so a second server on a busy port fails to start
+//    instead of silently taking a share of the requests.
+//  - A request's line and headers must arrive within `header_timeout`, and
+//    its body within `body_timeout`, however the client spaces its bytes;
+//    each wait for data is also bounded by `idle_timeout`.
+//  - One client address holds at most `per_client` connections at once;
+//    more are answered 429 and closed, leaving the workers to the others.
+//  - A connection whose request body was not read in full (refused before
+//    reading) is closed after the answer: the rest of that body must not be
+//    taken for the next request.
+//  - Every request body is taken as JSON, whatever content type the client
+//    declared (curl -d declares a form, which the library would parse and
+//    cap at 8 KiB).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <httplib.h>
+
+namespace talvo::app {
+
+struct ConnectionLimits {
+  std::chrono::milliseconds header_timeout{10000};
+  std::chrono::milliseconds body_timeout{60000};
+  std::chrono::milliseconds idle_timeout{5000};
+  std::chrono::milliseconds keep_alive_timeout{5000};
+  size_t keep_alive_requests = 100;
+  size_t per_client = 24;
+  size_t workers = 64;
+};
+
+class GuardedServer : public httplib::Server {
+ public:
+  explicit GuardedServer(const ConnectionLimits& limits);
+
+ private:
+  bool process_and_close_socket(socket_t sock) override;
+  bool WaitForNextRequest(socket_t sock) const;
+  bool Admit(const std::string& client);
+  void Release(const std::string& client);
+
+  ConnectionLimits limits_;
+  std::mutex clients_mutex_;
+  std::map<std::string, size_t> clients_;  // open connections by client address
+};
+
+// Why a port could not be bound, found by trying it again: "port in use",
+// "not an address of this machine", or the system's reason.
+std::string WhyCannotListen(const std::string& host, int port);
+
+}  // namespace talvo::app
