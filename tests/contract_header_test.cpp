@@ -83,6 +83,17 @@ TEST_F(ContractHeaderTest, CreationDateIsAlwaysTodayOtherValuesAsGiven) {
 
 // A flag left blank (an unticked box arrives as "") is "not set": stored as
 // 0 both on create and on update, while the caller's dictionary holds Null.
+TEST_F(ContractHeaderTest, DefaultsRecogniseKeysInAnyCase) {
+  auto values = Values({{"origin", Variant(int32_t{2})},
+                        {"effectiveDate", Variant("2027-02-01")},
+                        {"creationdate", Variant("2020-01-01")}});
+  int32_t id = Create(values);
+  EXPECT_EQ(Column(id, "ORIGIN").ToLong(), 2);
+  EXPECT_EQ(Column(id, "EFFECTIVEDATE").ToDate(), DateTime::FromParts(2027, 2, 1));
+  EXPECT_EQ(Column(id, "CREATIONDATE").ToDate(), DateTime::FromParts(2026, 12, 11));
+  EXPECT_EQ(values->Count(), 3);  // no second entry under the upper-case name
+}
+
 TEST_F(ContractHeaderTest, BlankFlagIsStoredAsNotSet) {
   auto values = Values({{"VALUECONTROL", Variant("")}, {"EXPORTED", Variant::Null()}});
   int32_t id = Create(values);
@@ -143,6 +154,9 @@ TEST_F(ContractHeaderTest, CurrencyChangeConvertsStoredLimits) {
        Values({{"CURRENCYCODE", Variant("eur")}}), Variant(100.123456), Variant(500.0)},
       {"caller's limits win", Variant(100.0), Variant(500.0),
        Values({{"CURRENCYCODE", Variant("USD")}, {"MAXAMOUNT", Variant(42.0)}}), Variant(110.0),
+       Variant(42.0)},
+      {"keys in lower case are the same columns", Variant(100.0), Variant(500.0),
+       Values({{"currencycode", Variant("USD")}, {"maxamount", Variant(42.0)}}), Variant(110.0),
        Variant(42.0)},
       {"zero limits: none", Variant(0.0), Variant(0.0), Values({{"CURRENCYCODE", Variant("USD")}}),
        Variant(0.0), Variant(0.0)},

@@ -9,7 +9,7 @@
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
 #include "foundation/interfaces/text_accumulator.h"
-#include "foundation/values/text_case.h"
+#include "foundation/values/text.h"
 
 namespace talvo::contract_mts {
 namespace {
@@ -26,12 +26,11 @@ int32_t Contract::CreateContractHeader(const DictionaryPtr& header_values) {
   return Guard("TalvoContractMTS.Contract.CreateContractHeader", Votes::Yes, [&] {
     Dictionary& values = *header_values;
     const DateTime today = Clock::Today();
-    if (!values.Exists(Variant("ORIGIN"))) {
+    if (!HasColumn(values, "ORIGIN")) {
       values.Add(Variant("ORIGIN"), Variant(int32_t{EContractOrigin::Manual}));
     }
-    values.SetItem(Variant("CREATIONDATE"), Variant(today));
-    if (!values.Exists(Variant("EFFECTIVEDATE")))
-      values.Add(Variant("EFFECTIVEDATE"), Variant(today));
+    values.SetItem(ColumnKey(values, "CREATIONDATE"), Variant(today));
+    if (!HasColumn(values, "EFFECTIVEDATE")) values.Add(Variant("EFFECTIVEDATE"), Variant(today));
     BlanksToNull(values);
 
     db::ConnectionPtr connection = GetTalvoConnection();
@@ -74,11 +73,11 @@ void Contract::UpdateContractHeader(int32_t header_id, const DictionaryPtr& head
     CloseRecordset(stored);
 
     BlanksToNull(values);
-    Variant new_currency = values.Item(Variant("CURRENCYCODE"));
+    Variant new_currency = values.Item(ColumnKey(values, "CURRENCYCODE"));
     // "eur" names the same currency as "EUR": no conversion (which would
     // round the limits to four decimals at a rate of 1).
-    const bool currency_changed = values.Exists(Variant("CURRENCYCODE")) &&
-                                  !new_currency.IsNull() && !old_currency.IsNull() &&
+    const bool currency_changed = HasColumn(values, "CURRENCYCODE") && !new_currency.IsNull() &&
+                                  !old_currency.IsNull() &&
                                   !EqualsNoCase(new_currency.ToString(), old_currency.ToString());
     const bool has_limit = old_minimum.value_or(0) != 0 || old_maximum.value_or(0) != 0;
     if (currency_changed && has_limit) {
@@ -95,10 +94,10 @@ void Contract::UpdateContractHeader(int32_t header_id, const DictionaryPtr& head
       // ones: a currency pair without a rate fails the change either way.
       if (old_minimum) old_minimum = convert(*old_minimum);
       if (old_maximum) old_maximum = convert(*old_maximum);
-      if (old_minimum && !values.Exists(Variant("MINAMOUNT"))) {
+      if (old_minimum && !HasColumn(values, "MINAMOUNT")) {
         values.Add(Variant("MINAMOUNT"), Variant(*old_minimum));
       }
-      if (old_maximum && !values.Exists(Variant("MAXAMOUNT"))) {
+      if (old_maximum && !HasColumn(values, "MAXAMOUNT")) {
         values.Add(Variant("MAXAMOUNT"), Variant(*old_maximum));
       }
     }
