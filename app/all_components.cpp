@@ -5,6 +5,8 @@
 #include "contract_mts/registration.h"
 #include "contract_query/registration.h"
 #include "contract_sil/registration.h"
+#include "foundation/data_access/backends/postgresql/postgres_backend.h"
+#include "foundation/data_access/backends/sqlite/sqlite_backend.h"
 #include "foundation/framework/registration.h"
 #include "foundation/suite/registration.h"
 #include "general/registration.h"
@@ -16,6 +18,8 @@ namespace talvo {
 void RegisterAllComponents() {
   static std::once_flag once;
   std::call_once(once, [] {
+    db::RegisterSqliteBackend();
+    db::RegisterPostgresBackend();
     framework::RegisterSubstitutes();
     suite::RegisterSubstitutes();
     utility::RegisterComponents();

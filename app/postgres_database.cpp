@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "foundation/data_access/backends/postgresql/postgres_conninfo.h"
 #include "foundation/data_access/connection_text.h"
 #include "foundation/errors/failure.h"
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "foundation/data_access/backends/postgresql/postgres_conninfo.h"
 #include "foundation/data_access/connection_text.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/framework/configuration.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "foundation/data_access/sqlite_functions.h"
+#include "foundation/data_access/backends/sqlite/sqlite_functions.h"
 
 namespace talvo::bench {
 

@@ -3,8 +3,8 @@
 // dialect) and must mean the same on SQLite and on PostgreSQL.
 #include <gtest/gtest.h>
 
-#include "foundation/data_access/dialect.h"
 #include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/sql/dialect.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/errors/failure.h"
 #include "tests/support/test_database.h"

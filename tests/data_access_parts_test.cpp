@@ -7,8 +7,8 @@
 
 #include "foundation/data_access/connection.h"
 #include "foundation/data_access/database_error.h"
-#include "foundation/data_access/recordset_filter.h"
-#include "foundation/data_access/recordset_sql.h"
+#include "foundation/data_access/recordset/recordset_filter.h"
+#include "foundation/data_access/recordset/recordset_sql.h"
 #include "foundation/data_access/value_kind.h"
 #include "foundation/errors/failure.h"
 #include "foundation/values/text.h"

@@ -6,10 +6,10 @@
 
 #include "foundation/components/object_context.h"
 #include "foundation/data_access/column_names.h"
-#include "foundation/data_access/dialect.h"
+#include "foundation/data_access/connection/statement_log.h"
 #include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/sql/dialect.h"
 #include "foundation/data_access/sql_literals.h"
-#include "foundation/data_access/statement_log.h"
 #include "foundation/errors/failure.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/values/dictionary.h"

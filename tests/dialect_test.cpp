@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/data_access/dialect.h"
+#include "foundation/data_access/sql/dialect.h"
+#include "foundation/data_access/sql/sql_rewrites.h"
 #include "foundation/data_access/sql_literals.h"
-#include "foundation/data_access/sql_rewrites.h"
 #include "foundation/errors/failure.h"
 
 namespace talvo::db {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "foundation/components/component_host.h"
-#include "foundation/data_access/dialect.h"
+#include "foundation/data_access/connection/statement_log.h"
+#include "foundation/data_access/sql/dialect.h"
 #include "foundation/data_access/sql_literals.h"
-#include "foundation/data_access/statement_log.h"
 #include "foundation/errors/failure.h"
 #include "foundation/values/dictionary.h"
 #include "foundation/values/safe_array.h"

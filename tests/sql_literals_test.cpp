@@ -13,8 +13,8 @@
 #include <limits>
 #include <string>
 
+#include "foundation/data_access/sql/sql_tokenizer.h"
 #include "foundation/data_access/sql_literals.h"
-#include "foundation/data_access/sql_tokenizer.h"
 #include "foundation/errors/failure.h"
 
 namespace talvo::db {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/json_codec.h"
+#include "foundation/data_access/backends/postgresql/postgres_conninfo.h"
 #include "foundation/data_access/connection.h"
 #include "foundation/data_access/connection_text.h"
 #include "foundation/framework/configuration.h"

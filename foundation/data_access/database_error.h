@@ -15,12 +15,6 @@ using DatabaseFailure = Failure;
 
 std::string DatabaseSource(Engine engine);
 
-// SQLite: the extended result code and the connection's message.
-[[noreturn]] void RaiseSqliteFailure(int code, const std::string& message);
-// PostgreSQL: the five-character SQLSTATE ("" when the server sent none)
-// and the server's message.
-[[noreturn]] void RaisePostgresFailure(const std::string& sqlstate, const std::string& message);
-
 // The failures a record set raises with the classic provider's numbers.
 namespace rs {
 constexpr int32_t kItemNotFound = static_cast<int32_t>(0x800A0CC1u);     // -2146825023

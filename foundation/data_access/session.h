@@ -77,9 +77,16 @@ class Session {
 
 using SessionPtr = std::unique_ptr<Session>;
 
-// Opens a session for the settings' connection text (see connection_text.h).
+// Opens a session for the settings' connection text (see connection_text.h)
+// through the engine's registered backend.
 SessionPtr OpenSession(const ConnectionSettings& settings);
-SessionPtr OpenSqliteSession(const ConnectionSettings& settings, const std::string& path);
-SessionPtr OpenPostgresSession(const ConnectionSettings& settings, const std::string& conninfo);
+
+// The seam between data access and the engines' client libraries: each
+// backend (backends/sqlite, backends/postgresql, built as targets of their
+// own) registers how it opens a session; `target` is what
+// ParseConnectionText found for it (a file path, a libpq conninfo).  A
+// program registers the backends it links before the first connection.
+using SessionOpener = SessionPtr (*)(const ConnectionSettings& settings, const std::string& target);
+void RegisterBackend(Engine engine, SessionOpener opener);
 
 }  // namespace talvo::db

@@ -28,8 +28,13 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// True when `text` at `at` starts with `upper`, which is already upper case.
+// True when `text` at `at` starts with `upper`, which is already upper case
+// (the scanners' form: no folding of the keyword on every call).
 bool StartsWithNoCase(std::string_view text, size_t at, std::string_view upper);
+// True when `text` starts with `prefix`, both compared without case.
+inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
 
 // Without leading and trailing spaces (the blank rule).
 std::string_view TrimSpaces(std::string_view text);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "app/all_components.h"
+#include "foundation/data_access/backends/postgresql/postgres_conninfo.h"
 #include "foundation/data_access/connection_text.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/framework/configuration.h"
@@ -106,6 +107,7 @@ TestDatabase* TestDatabase::Get(std::string* why_not) {
 }
 
 void TestDatabase::Create() {
+  RegisterAllComponents();  // the engines' backends too, before the first connection
   engine_ = TestEngine();
   folder_ = (std::filesystem::temp_directory_path() / ("talvo-db-" + UniqueSuffix())).string();
   std::filesystem::create_directories(folder_);
@@ -118,7 +120,6 @@ void TestDatabase::Create() {
     }
     connection_text_ = CreateScratchDatabase("talvo_test_" + UniqueSuffix());
   }
-  RegisterAllComponents();
   WriteConfiguration();
   db::ConnectionPtr connection = Connect();
   schema::Upgrade(*connection);

@@ -1,0 +1,300 @@
+// The PostgreSQL engine through libpq.
+//
+// Values travel as text and are converted here by the column's type: the
+// integer types to 32-bit integers when they fit (aggregates deliver
+// bigint), float and numeric to doubles (a whole numeric to an integer),
+// timestamp and date to dates, boolean to booleans, everything else
+// (text, citext, varchar) to text.  Unquoted names fold to lower case in
+// PostgreSQL; column names are reported in upper case.
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <charconv>
+#include <memory>
+
+#include "foundation/data_access/backends/postgresql/postgres_backend.h"
+#include "foundation/data_access/backends/postgresql/postgres_errors.h"
+#include "foundation/data_access/database_error.h"
+#include "foundation/data_access/session.h"
+#include "foundation/values/text.h"
+
+namespace talvo::db {
+namespace {
+
+// Type OIDs of the built-in types (pg_type.h); citext and other extension
+// types have OIDs of their own and read as text.
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700;
+
+ValueKind KindOfType(Oid type) {
+  switch (type) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+      return ValueKind::Integer;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+      return ValueKind::Double;
+    case kDate:
+    case kTimestamp:
+    case kTimestampTz:
+      return ValueKind::Date;
+    case kBool:
+      return ValueKind::Boolean;
+    default:
+      return ValueKind::Text;
+  }
+}
+
+Variant ReadNumber(std::string_view text, Oid type) {
+  const char* end = text.data() + text.size();
+  if (type != kFloat4 && type != kFloat8) {
+    int64_t whole = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), end, whole);
+    if (ec == std::errc() && ptr == end) return WholeNumber(whole);
+  }
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec == std::errc() && ptr == end) return Variant(value);
+  return Variant(std::string(text));  // NaN, Infinity
+}
+
+Variant ReadValue(const PGresult* result, int row, int column, Oid type) {
+  if (PQgetisnull(result, row, column)) return Variant::Null();
+  std::string_view text(PQgetvalue(result, row, column),
+                        static_cast<size_t>(PQgetlength(result, row, column)));
+  switch (KindOfType(type)) {
+    case ValueKind::Integer:
+    case ValueKind::Double:
+      return ReadNumber(text, type);
+    case ValueKind::Date:
+      if (auto date = ParseTimestamp(text)) return Variant(*date);
+      return Variant(std::string(text));
+    case ValueKind::Boolean:
+      return Variant(text == "t");
+    default:
+      return Variant(std::string(text));
+  }
+}
+
+using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// The text form of a bound value, or nullopt for NULL.
+std::optional<std::string> ParameterText(const Variant& value) {
+  switch (value.type()) {
+    case VarType::Null:
+    case VarType::Empty:
+      return std::nullopt;
+    case VarType::Boolean:
+      return value.ToBool() ? "1" : "0";
+    case VarType::Double:
+      return DoubleText(value.ToDouble());
+    case VarType::Date:
+      return TimestampText(value.ToDate());
+    default:
+      return value.ToString();
+  }
+}
+
+// "?" placeholders to PostgreSQL's "$n" (the text comes from the record
+// set's writer, which quotes nothing, so every "?" is a placeholder).
+std::string NumberPlaceholders(const std::string& sql) {
+  std::string text;
+  int number = 0;
+  for (char c : sql) {
+    if (c == '?') {
+      text += "$" + std::to_string(++number);
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+class PostgresSession final : public Session {
+ public:
+  PostgresSession(const ConnectionSettings& settings, const std::string& conninfo)
+      : Session(settings.text) {
+    const std::string timeout = std::to_string(settings.connection_timeout);
+    // dbname carries the whole URI or conninfo (expand_dbname); the entries
+    // after it override what it says.  A connection timeout of 0 means no
+    // limit, which is libpq's meaning of 0 too.
+    const char* keys[] = {"dbname",          "connect_timeout", "application_name",
+                          "client_encoding", "options",         nullptr};
+    const char* values[] = {
+        conninfo.c_str(), settings.connection_timeout > 0 ? timeout.c_str() : "0", "talvo",
+        "UTF8",           "-c DateStyle=ISO,MDY -c extra_float_digits=1",          nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
+    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+      std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+      PQfinish(conn_);
+      conn_ = nullptr;
+      while (!message.empty() && message.back() == '\n') message.pop_back();
+      throw Failure(kDatabaseCannotConnect, DatabaseSource(Engine::PostgreSQL),
+                    "Cannot open the database connection \"" + RedactConnectionText(settings.text) +
+                        "\": " + RedactPasswordsIn(message, settings.text));
+    }
+    // Notices ("extension already exists", ...) are for people at a
+    // console, not for a server's standard error.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
+    SetCommandTimeout(settings.command_timeout);
+  }
+  ~PostgresSession() override { PQfinish(conn_); }
+
+  Engine engine() const override { return Engine::PostgreSQL; }
+
+  int64_t Execute(const std::string& sql) override { return Run(sql, {}, 0).affected; }
+
+  ResultTable Query(const std::string& sql, int32_t max_rows) override {
+    return Run(sql, {}, max_rows);
+  }
+
+  ResultTable Write(const std::string& sql, const std::vector<Variant>& params,
+                    const std::vector<ValueKind>&) override {
+    return Run(NumberPlaceholders(sql), params, 0);
+  }
+
+  void SetCommandTimeout(int32_t seconds) override {
+    if (seconds == timeout_) return;
+    const long long millis = seconds <= 0 ? 0 : static_cast<long long>(seconds) * 1000;
+    RunRaw("SET statement_timeout = " + std::to_string(millis), {}, 0);
+    timeout_ = seconds;
+  }
+
+  bool InTransaction() override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+  bool Usable() override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+  int64_t LastInsertId() override {
+    // lastval() fails when this session has drawn no identity yet: then no
+    // insert assigned one.
+    try {
+      ResultTable table = Run("SELECT lastval()", {}, 1);
+      return table.rows.empty() ? 0 : static_cast<int64_t>(table.rows[0][0].ToDouble());
+    } catch (const Failure&) {
+      return 0;
+    }
+  }
+
+  void BeginWrite() override { Execute("BEGIN"); }
+
+ private:
+  // Inside a transaction a failed statement would abort the whole
+  // transaction on PostgreSQL, where SQL Server and SQLite undo only that
+  // statement and let the caller go on (a batch operation reports the one
+  // document that failed and processes the rest).  Each statement in a
+  // transaction therefore runs under a savepoint that a failure rolls back
+  // to.
+  ResultTable Run(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {
+    if (PQtransactionStatus(conn_) != PQTRANS_INTRANS || IsTransactionControl(sql)) {
+      return RunRaw(sql, params, max_rows);
+    }
+    try {
+      if (params.empty()) return RunUnderSavepointInOneTrip(sql, max_rows);
+      RunRaw("SAVEPOINT talvo_statement", {}, 0);
+      ResultTable table = RunRaw(sql, params, max_rows);
+      RunRaw("RELEASE SAVEPOINT talvo_statement", {}, 0);
+      return table;
+    } catch (...) {
+      try {
+        RunRaw("ROLLBACK TO SAVEPOINT talvo_statement", {}, 0);
+        RunRaw("RELEASE SAVEPOINT talvo_statement", {}, 0);
+      } catch (...) {
+        // The statement's own failure is the one to report.
+      }
+      throw;
+    }
+  }
+
+  static bool IsTransactionControl(const std::string& sql) {
+    size_t begin = sql.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return false;
+    size_t end = begin;
+    while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+    const std::string word = UpperCase(sql.substr(begin, end - begin));
+    for (const char* control :
+         {"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE"}) {
+      if (word == control) return true;
+    }
+    return false;
+  }
+
+  // The savepoint, the statement and the release sent as one simple query:
+  // one round trip instead of three.  The server stops at the first error,
+  // so a failing statement leaves the savepoint for the caller to roll back
+  // to.  (Statements with bound parameters take the three-trip path.)
+  ResultTable RunUnderSavepointInOneTrip(const std::string& sql, int32_t max_rows) {
+    const std::string text =
+        "SAVEPOINT talvo_statement;\n" + sql + "\n;RELEASE SAVEPOINT talvo_statement";
+    if (!PQsendQuery(conn_, text.c_str())) RaisePostgresFailure("", PQerrorMessage(conn_));
+    // Every result must be collected before the connection is usable again.
+    std::vector<ResultPtr> results;
+    while (PGresult* next = PQgetResult(conn_)) results.emplace_back(next, &PQclear);
+    for (const ResultPtr& result : results) {
+      const ExecStatusType status = PQresultStatus(result.get());
+      if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {
+        const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+        RaisePostgresFailure(state ? state : "", PQresultErrorMessage(result.get()));
+      }
+    }
+    // Results: the savepoint, the statement, the release.
+    if (results.size() < 3) RaisePostgresFailure("", "the statement gave no result");
+    return ReadTable(results[results.size() - 2].get(), max_rows);
+  }
+
+  ResultTable RunRaw(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {
+    std::vector<std::optional<std::string>> texts;
+    texts.reserve(params.size());
+    for (const Variant& value : params) texts.push_back(ParameterText(value));
+    std::vector<const char*> pointers;
+    for (const auto& text : texts) pointers.push_back(text ? text->c_str() : nullptr);
+    ResultPtr result(PQexecParams(conn_, sql.c_str(), static_cast<int>(pointers.size()), nullptr,
+                                  pointers.data(), nullptr, nullptr, 0),
+                     &PQclear);
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+      const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+      RaisePostgresFailure(state ? state : "",
+                           result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn_));
+    }
+    return ReadTable(result.get(), max_rows);
+  }
+
+  static ResultTable ReadTable(const PGresult* result, int32_t max_rows) {
+    ResultTable table;
+    const int columns = PQnfields(result);
+    std::vector<Oid> types;
+    for (int i = 0; i < columns; ++i) {
+      types.push_back(PQftype(result, i));
+      table.columns.push_back({UpperCase(PQfname(result, i)), KindOfType(types.back())});
+    }
+    int rows = PQntuples(result);
+    if (max_rows > 0 && rows > max_rows) rows = max_rows;
+    table.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+      std::vector<Variant> row;
+      row.reserve(columns);
+      for (int c = 0; c < columns; ++c) row.push_back(ReadValue(result, r, c, types[c]));
+      table.rows.push_back(std::move(row));
+    }
+    const char* affected = PQcmdTuples(const_cast<PGresult*>(result));
+    table.affected = affected && *affected ? std::stoll(affected) : 0;
+    return table;
+  }
+
+  PGconn* conn_ = nullptr;
+  int32_t timeout_ = -1;
+};
+
+}  // namespace
+
+void RegisterPostgresBackend() {
+  RegisterBackend(Engine::PostgreSQL,
+                  [](const ConnectionSettings& settings, const std::string& conninfo) -> SessionPtr {
+                    return std::make_unique<PostgresSession>(settings, conninfo);
+                  });
+}
+
+}  // namespace talvo::db

@@ -1,0 +1,164 @@
+#include "foundation/data_access/connection.h"
+
+#include "foundation/components/object_context.h"
+#include "foundation/data_access/database_error.h"
+#include "foundation/data_access/connection/db_connection.h"
+#include "foundation/data_access/sql/dialect.h"
+#include "foundation/data_access/recordset/recordset_impl.h"
+#include "foundation/data_access/sql/sql_tokenizer.h"
+#include "foundation/data_access/connection/statement_log.h"
+#include "foundation/data_access/value_kind.h"
+#include "foundation/values/text.h"
+
+namespace talvo::db {
+namespace {
+
+bool IsSessionSetting(std::string_view text) {
+  return text.rfind("SET SESSION CHARACTERISTICS", 0) == 0;
+}
+
+}  // namespace
+
+ConnectionPtr OpenConnection(const ConnectionSettings& settings, bool enlist) {
+  const Engine engine = EngineOf(settings.text);
+  ObjectContext* context = enlist ? CurrentContext() : nullptr;
+  Transaction* transaction = context ? context->transaction() : nullptr;
+  if (transaction && !transaction->ended()) {
+    return std::make_shared<DbConnection>(settings, engine, EnlistedSlot(*transaction, settings),
+                                          true);
+  }
+  return std::make_shared<DbConnection>(
+      settings, engine, std::make_shared<SessionSlot>(AcquireSession(settings)), false);
+}
+
+DbConnection::DbConnection(const ConnectionSettings& settings, Engine engine,
+                           std::shared_ptr<SessionSlot> slot, bool enlisted)
+    : engine_(engine), slot_(std::move(slot)), enlisted_(enlisted) {
+  command_timeout_ = settings.command_timeout;
+  connection_timeout_ = settings.connection_timeout;
+  cursor_location_ = settings.cursor_location;
+  connection_text_ = settings.text;
+}
+
+DbConnection::~DbConnection() {
+  Close();
+}
+
+void DbConnection::Close() {
+  slot_.reset();
+}
+
+Session& DbConnection::session() {
+  if (!slot_) {
+    throw Failure(kConnectionClosed, DatabaseSource(engine_),
+                  "Operation is not allowed when the object is closed.");
+  }
+  if (!slot_->session) {
+    throw Failure(kConnectionClosed, DatabaseSource(engine_),
+                  "The transaction this connection belonged to has ended; open a new "
+                  "connection.");
+  }
+  slot_->session->SetCommandTimeout(command_timeout_);
+  return *slot_->session;
+}
+
+std::string DbConnection::Adapt(std::string_view sql, std::optional<std::string_view> as_written) {
+  NoteStatement(as_written.value_or(sql));
+  if (sql::HoldsNoStatement(as_written.value_or(sql))) {
+    throw Failure(kCommandTextNotSet, DatabaseSource(engine_),
+                  "Command text was not set for the command object.");
+  }
+  return AdaptSql(sql, engine_);
+}
+
+int64_t DbConnection::Execute(std::string_view sql) {
+  Session& target = session();
+  const std::string text = Adapt(sql);
+  if (sql::HoldsNoStatement(text)) return 0;  // the engine has nothing to do for it
+  // The dialect's no-op (the isolation statement on SQLite) needs no trip
+  // to the engine, and a session setting already in force on this
+  // physical session (pooled sessions keep theirs) is not sent again: both
+  // run on every GetTalvoConnection.
+  if (text == kNoOpStatement) return 0;
+  if (IsSessionSetting(text)) {
+    if (target.session_setting() == text) return 0;
+    int64_t changed = target.Execute(text);
+    target.set_session_setting(text);
+    return changed;
+  }
+  return target.Execute(text);
+}
+
+int64_t DbConnection::ExecuteNative(std::string_view sql) {
+  return session().Execute(std::string(sql));
+}
+
+RecordsetPtr DbConnection::Open(std::string_view sql, CursorType cursor, LockType lock,
+                                int32_t max_records, CursorLocation) {
+  return OpenRecordset(std::static_pointer_cast<DbConnection>(shared_from_this()), sql, cursor,
+                       lock, max_records);
+}
+
+int64_t DbConnection::LastInsertId() {
+  return session().LastInsertId();
+}
+
+void DbConnection::BeginTrans() {
+  if (enlisted_) {
+    throw Failure(kDatabaseStatementError, DatabaseSource(engine_),
+                  "This connection works in the caller's transaction; it cannot begin one of "
+                  "its own");
+  }
+  session().BeginWrite();
+}
+
+void DbConnection::CommitTrans() {
+  if (enlisted_) BeginTrans();  // refused the same way
+  session().Commit();
+}
+
+void DbConnection::RollbackTrans() {
+  if (enlisted_) BeginTrans();
+  session().Rollback();
+}
+
+Variant Connection::Invoke(std::string_view name, VariantList& args) {
+  const std::string method = UpperCase(name);
+  auto arg = [&](size_t i) { return i < args.size() ? args[i] : Variant::Missing(); };
+  if (method == "EXECUTE") {
+    return WholeNumber(Execute(arg(0).ToString()));
+  }
+  if (method == "OPENRECORDSET") {
+    auto lock = arg(2).IsMissing() ? LockType::ReadOnly : static_cast<LockType>(arg(2).ToLong());
+    auto cursor =
+        arg(1).IsMissing() ? CursorType::ForwardOnly : static_cast<CursorType>(arg(1).ToLong());
+    return Variant(Open(arg(0).ToString(), cursor, lock, arg(3).IsMissing() ? 0 : arg(3).ToLong()));
+  }
+  if (method == "CLOSE") {
+    Close();
+    return Variant();
+  }
+  if (method == "STATE") return Variant(int32_t{IsOpen() ? 1 : 0});
+  if (method == "COMMANDTIMEOUT") {
+    if (!arg(0).IsMissing()) set_command_timeout(arg(0).ToLong());
+    return Variant(command_timeout());
+  }
+  if (method == "CONNECTIONTIMEOUT") return Variant(connection_timeout());
+  if (method == "CURSORLOCATION") return Variant(cursor_location());
+  if (method == "CONNECTIONSTRING") return Variant(connection_text());
+  if (method == "BEGINTRANS") {
+    BeginTrans();
+    return Variant();
+  }
+  if (method == "COMMITTRANS") {
+    CommitTrans();
+    return Variant();
+  }
+  if (method == "ROLLBACKTRANS") {
+    RollbackTrans();
+    return Variant();
+  }
+  return Object::Invoke(name, args);
+}
+
+}  // namespace talvo::db

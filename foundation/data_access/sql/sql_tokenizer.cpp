@@ -1,0 +1,176 @@
+#include "foundation/data_access/sql/sql_tokenizer.h"
+#include "foundation/values/text.h"
+
+#include <algorithm>
+
+namespace talvo::db::sql {
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsWordStart(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == '@' || u == '#' ||
+         u >= 0x80;  // any byte of a UTF-8 sequence belongs to a name
+}
+bool IsWordPart(char c) {
+  return IsWordStart(c) || IsDigit(c) || c == '$';
+}
+
+// Position after the blanks and comments that start at `pos`.
+std::size_t SkipBlanksAndComments(std::string_view s, std::size_t pos) {
+  while (pos < s.size()) {
+    if (IsSqlBlank(s[pos])) {
+      ++pos;
+    } else if (s.compare(pos, 2, "--") == 0) {
+      const std::size_t eol = s.find('\n', pos);
+      pos = eol == std::string_view::npos ? s.size() : eol + 1;
+    } else if (s.compare(pos, 2, "/*") == 0) {
+      const std::size_t close = s.find("*/", pos + 2);
+      pos = close == std::string_view::npos ? s.size() : close + 2;
+    } else {
+      break;
+    }
+  }
+  return pos;
+}
+
+// End of a delimited token opened at `pos` and closed by `close`; a doubled
+// closing character stands for itself and does not close it.
+std::size_t DelimitedEnd(std::string_view s, std::size_t pos, char close) {
+  std::size_t i = pos + 1;
+  while (i < s.size()) {
+    if (s[i] != close) {
+      ++i;
+    } else if (i + 1 < s.size() && s[i + 1] == close) {
+      i += 2;
+    } else {
+      return i + 1;
+    }
+  }
+  return s.size();
+}
+
+// digits [. digits] [e [+-] digits], or the same starting at ".".
+std::size_t NumberEnd(std::string_view s, std::size_t i) {
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < s.size() && IsDigit(s[j])) {
+      while (j < s.size() && IsDigit(s[j])) ++j;
+      i = j;
+    }
+  }
+  return i;
+}
+
+struct Lexeme {
+  TokenKind kind;
+  std::size_t end;
+};
+
+Lexeme ScanToken(std::string_view s, std::size_t pos) {
+  const char c = s[pos];
+  switch (c) {
+    case '\'':
+      return {TokenKind::String, DelimitedEnd(s, pos, '\'')};
+    case '"':
+      return {TokenKind::QuotedName, DelimitedEnd(s, pos, '"')};
+    case '[':
+      return {TokenKind::QuotedName, DelimitedEnd(s, pos, ']')};
+    case '`':
+      return {TokenKind::QuotedName, DelimitedEnd(s, pos, '`')};
+    default:
+      break;
+  }
+  if (IsDigit(c) || (c == '.' && pos + 1 < s.size() && IsDigit(s[pos + 1]))) {
+    return {TokenKind::Number, NumberEnd(s, pos)};
+  }
+  if (IsWordStart(c)) {
+    std::size_t i = pos + 1;
+    while (i < s.size() && IsWordPart(s[i])) ++i;
+    return {TokenKind::Word, i};
+  }
+  return {TokenKind::Symbol, pos + 1};
+}
+
+}  // namespace
+
+bool HoldsNoStatement(std::string_view sql) {
+  for (char c : sql) {
+    if (!IsSqlBlank(c) && c != ';') return false;
+  }
+  return true;
+}
+
+TokenList::TokenList(std::string_view sql) : sql_(sql) {
+  std::vector<std::size_t> open_stack;  // indexes of the "(" not yet closed
+  std::size_t pos = SkipBlanksAndComments(sql_, 0);
+  while (pos < sql_.size()) {
+    const Lexeme lexeme = ScanToken(sql_, pos);
+    const std::size_t index = tokens_.size();
+    Token token{lexeme.kind, pos,
+                lexeme.end,  static_cast<int>(open_stack.size()),
+                kNoToken,    open_stack.empty() ? kNoToken : open_stack.back()};
+    const bool is_symbol = lexeme.kind == TokenKind::Symbol;
+    if (is_symbol && sql_[pos] == ')' && !open_stack.empty()) {
+      token.match = open_stack.back();
+      tokens_[token.match].match = index;
+      open_stack.pop_back();
+      token.depth = static_cast<int>(open_stack.size());
+      token.open = open_stack.empty() ? kNoToken : open_stack.back();
+    }
+    tokens_.push_back(token);
+    if (is_symbol && sql_[pos] == '(') open_stack.push_back(index);
+    if (is_symbol && sql_[pos] == ';' && token.depth == 0) statement_ends_.push_back(index);
+    pos = SkipBlanksAndComments(sql_, lexeme.end);
+  }
+}
+
+std::string_view TokenList::Text(std::size_t i) const {
+  return sql_.substr(tokens_[i].begin, tokens_[i].end - tokens_[i].begin);
+}
+
+bool TokenList::IsWord(std::size_t i, std::string_view upper_keyword) const {
+  if (i >= tokens_.size() || tokens_[i].kind != TokenKind::Word) return false;
+  const std::string_view text = Text(i);
+  if (text.size() != upper_keyword.size()) return false;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (UpperChar(text[k]) != upper_keyword[k]) return false;
+  }
+  return true;
+}
+
+bool TokenList::IsSymbol(std::size_t i, char symbol) const {
+  return i < tokens_.size() && tokens_[i].kind == TokenKind::Symbol &&
+         sql_[tokens_[i].begin] == symbol;
+}
+
+bool TokenList::IsStatementEnd(std::size_t i) const {
+  return IsSymbol(i, ';') && tokens_[i].depth == 0;
+}
+
+std::size_t TokenList::ScopeBegin(std::size_t i) const {
+  const std::size_t open = tokens_[i].open;
+  if (open != kNoToken) return open + 1;
+  const auto it = std::lower_bound(statement_ends_.begin(), statement_ends_.end(), i);
+  return it == statement_ends_.begin() ? 0 : *std::prev(it) + 1;
+}
+
+std::size_t TokenList::ScopeEnd(std::size_t i) const {
+  const std::size_t open = tokens_[i].open;
+  if (open != kNoToken) {
+    const std::size_t close = tokens_[open].match;
+    return close == kNoToken ? tokens_.size() : close;
+  }
+  const auto it = std::upper_bound(statement_ends_.begin(), statement_ends_.end(), i);
+  return it == statement_ends_.end() ? tokens_.size() : *it;
+}
+
+}  // namespace talvo::db::sql
