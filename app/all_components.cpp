@@ -8,6 +8,7 @@
 #include "foundation/data_access/backends/postgresql/postgres_backend.h"
 #include "foundation/data_access/backends/sqlite/sqlite_backend.h"
 #include "foundation/framework/registration.h"
+#include "foundation/schema/schema.h"
 #include "foundation/suite/registration.h"
 #include "general/registration.h"
 #include "general_mts/registration.h"
@@ -20,6 +21,7 @@ void RegisterAllComponents() {
   std::call_once(once, [] {
     db::RegisterSqliteBackend();
     db::RegisterPostgresBackend();
+    schema::RegisterTableCatalogue();
     framework::RegisterSubstitutes();
     suite::RegisterSubstitutes();
     utility::RegisterComponents();

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <map>
 
+#include "foundation/data_access/table_catalogue.h"
 #include "foundation/data_access/value_kind.h"
 #include "foundation/schema/schema.h"
 #include "foundation/values/text.h"
@@ -76,6 +77,33 @@ std::optional<db::ValueKind> ColumnKind(std::string_view table, std::string_view
     }
   }
   return std::nullopt;
+}
+
+namespace {
+
+class SchemaCatalogue : public db::TableCatalogue {
+ public:
+  std::vector<std::string> KeyColumns(std::string_view table) const override {
+    return schema::KeyColumns(table);
+  }
+  std::string IdentityColumn(std::string_view table) const override {
+    return schema::IdentityColumn(table);
+  }
+  std::optional<Variant> StoredInsteadOfNull(std::string_view table,
+                                             std::string_view column) const override {
+    return schema::StoredInsteadOfNull(table, column);
+  }
+  std::optional<db::ValueKind> ColumnKind(std::string_view table,
+                                          std::string_view column) const override {
+    return schema::ColumnKind(table, column);
+  }
+};
+
+}  // namespace
+
+void RegisterTableCatalogue() {
+  static const SchemaCatalogue catalogue;
+  db::RegisterTableCatalogue(catalogue);
 }
 
 std::vector<std::string> TableNames() {

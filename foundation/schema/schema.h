@@ -45,6 +45,9 @@ std::optional<Variant> StoredInsteadOfNull(std::string_view table, std::string_v
 // The kind of value a column holds (Flag columns are Integer); nothing for
 // a table or column the schema does not describe.
 std::optional<db::ValueKind> ColumnKind(std::string_view table, std::string_view column);
+// Registers the functions above as the data layer's table catalogue
+// (foundation/data_access/table_catalogue.h); done once at start-up.
+void RegisterTableCatalogue();
 // Every table of the schema, parents before children.
 std::vector<std::string> TableNames();
 

@@ -5,8 +5,8 @@
 #include "foundation/data_access/column_names.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
+#include "foundation/data_access/table_catalogue.h"
 #include "foundation/data_access/value_kind.h"
-#include "foundation/schema/schema.h"
 
 namespace talvo {
 namespace {
@@ -47,7 +47,7 @@ Variant ForColumn(std::string_view table, const Dictionary::Entry& entry) {
   const bool text = entry.value.IsString();
   if (!text && !entry.value.IsNumber()) return entry.value;
   const std::string column = entry.key.ToString();
-  const auto kind = schema::ColumnKind(table, column);
+  const auto kind = db::Tables().ColumnKind(table, column);
   if (!kind || *kind == db::ValueKind::Text) return entry.value;
   if (!text && *kind != db::ValueKind::Date) return entry.value;
   return db::CoerceForColumn(entry.value, *kind, column);
@@ -58,7 +58,7 @@ Variant ForColumn(std::string_view table, const Dictionary::Entry& entry) {
 // naming its column.
 std::string NewValueLiteral(std::string_view table, const Dictionary::Entry& entry) {
   if (entry.value.IsNull()) {
-    if (auto stored = schema::StoredInsteadOfNull(table, entry.key.ToString())) {
+    if (auto stored = db::Tables().StoredInsteadOfNull(table, entry.key.ToString())) {
       return Literal(*stored, Use::NewValue);
     }
   }

@@ -2,7 +2,7 @@
 // changed rows would be written.
 #include "foundation/data_access/recordset/recordset_impl.h"
 #include "foundation/data_access/recordset/recordset_sql.h"
-#include "foundation/schema/schema.h"
+#include "foundation/data_access/table_catalogue.h"
 
 namespace talvo::db {
 namespace {
@@ -52,7 +52,7 @@ RecordsetPtr OpenRecordset(const std::shared_ptr<DbConnection>& connection, std:
   if (lock != LockType::ReadOnly) {
     if (std::optional<BaseTable> base = FindBaseTable(sql)) {
       target.table = base->name;
-      keys = schema::KeyColumns(base->name);
+      keys = Tables().KeyColumns(base->name);
       std::vector<std::string> items;
       for (const std::string& key : keys) {
         items.push_back(base->qualifier + "." + key + " AS " + HiddenName(key));

@@ -11,7 +11,7 @@
 #include "foundation/data_access/database_error.h"
 #include "foundation/data_access/recordset/recordset_impl.h"
 #include "foundation/data_access/storable.h"
-#include "foundation/schema/schema.h"
+#include "foundation/data_access/table_catalogue.h"
 
 namespace talvo::db {
 namespace {
@@ -45,7 +45,7 @@ Variant Stored(const std::string& table, const RecordsetColumn& column, const Va
     }
     return value;
   }
-  return schema::StoredInsteadOfNull(table, column.name).value_or(value);
+  return Tables().StoredInsteadOfNull(table, column.name).value_or(value);
 }
 
 // The row as the database returned it, over the values it had.
@@ -70,7 +70,7 @@ class RowWriter {
       : session_(session),
         columns_(columns),
         target_(target),
-        identity_(schema::IdentityColumn(target.table)) {}
+        identity_(Tables().IdentityColumn(target.table)) {}
 
   std::vector<Variant> Write(const RecordsetRow& row) {
     return row.state == RowState::New ? Insert(row) : Change(row);
