@@ -2,9 +2,11 @@
 // texts, with their output streams and exit codes.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/json_codec.h"
-#include "tests/scratch_folder.h"
-#include "tests/talvo_process.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/talvo_process.h"
 
 namespace talvo {
 namespace {
@@ -63,6 +65,10 @@ struct BadCall {
   int exit_code;
   std::vector<const char*> err_fragments;
 };
+// Test logs name a case by its name, not by its bytes.
+void PrintTo(const BadCall& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const BadCall kBadCalls[] = {
     {"malformed_json",

@@ -6,13 +6,15 @@
 #include <random>
 
 #include <gtest/gtest.h>
+
 #include <httplib.h>
+#include <ostream>
 
 #include "app/json_codec.h"
 #include "foundation/data_access/connection.h"
-#include "tests/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/talvo_process.h"
 #include "tests/support/test_database.h"
-#include "tests/talvo_process.h"
 
 namespace talvo {
 namespace {
@@ -143,6 +145,10 @@ struct BadRequest {
   int32_t number;
   const char* description;
 };
+// Test logs name a case by its name, not by its bytes.
+void PrintTo(const BadRequest& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const BadRequest kBadRequests[] = {
     {"malformed_json", "/call", "{\"progid\":", 400, 5, "malformed JSON"},

@@ -5,6 +5,8 @@
 // above them.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -38,6 +40,10 @@ struct Refused {
   int32_t number;
   const char* reason;
 };
+// Test logs name a case by its name, not by its bytes.
+void PrintTo(const Refused& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInfinity = std::numeric_limits<double>::infinity();

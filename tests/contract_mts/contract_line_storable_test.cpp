@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "tests/contract_line_fixture.h"
+#include "tests/support/contract_line_fixture.h"
 
 namespace talvo::testing {
 namespace {

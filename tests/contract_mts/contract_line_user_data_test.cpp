@@ -2,7 +2,7 @@
 // which rows are written and under which line, the attribute-unit map gives
 // their units.
 #include "foundation/data_access/lib_data_access.h"
-#include "tests/contract_line_fixture.h"
+#include "tests/support/contract_line_fixture.h"
 
 namespace talvo::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "foundation/errors/failure.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/framework/log.h"
-#include "tests/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace talvo {
 namespace {

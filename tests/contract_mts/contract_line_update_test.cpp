@@ -4,7 +4,7 @@
 #include "foundation/components/object_context.h"
 #include "foundation/data_access/column_names.h"
 #include "foundation/data_access/connection.h"
-#include "tests/contract_line_fixture.h"
+#include "tests/support/contract_line_fixture.h"
 
 namespace talvo::testing {
 namespace {

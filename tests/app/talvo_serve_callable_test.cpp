@@ -10,8 +10,8 @@
 #include <httplib.h>
 
 #include "app/json_codec.h"
-#include "tests/scratch_folder.h"
-#include "tests/talvo_process.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/talvo_process.h"
 
 namespace talvo {
 namespace {

@@ -5,7 +5,7 @@
 #include "foundation/components/object_context.h"
 #include "foundation/data_access/connection.h"
 #include "foundation/data_access/lib_data_access.h"
-#include "tests/contract_line_fixture.h"
+#include "tests/support/contract_line_fixture.h"
 
 namespace talvo::testing {
 namespace {

@@ -2,7 +2,7 @@
 // amount rule with its limit and landed-cost basis, and the failures.
 #include "foundation/data_access/column_names.h"
 #include "foundation/data_access/lib_data_access.h"
-#include "tests/contract_line_fixture.h"
+#include "tests/support/contract_line_fixture.h"
 
 namespace talvo::testing {
 namespace {

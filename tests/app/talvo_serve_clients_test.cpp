@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "app/json_codec.h"
-#include "tests/scratch_folder.h"
-#include "tests/talvo_process.h"
-#include "tests/talvo_server.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/talvo_process.h"
+#include "tests/support/talvo_server.h"
 
 namespace talvo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "foundation/components/object_context.h"
 #include "foundation/data_access/connection.h"
-#include "tests/contract_line_fixture.h"
+#include "tests/support/contract_line_fixture.h"
 
 namespace talvo::testing {
 namespace {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/json_codec.h"
 #include "foundation/values/dictionary.h"
 #include "foundation/values/safe_array.h"
@@ -74,6 +76,10 @@ struct Case {
   std::function<Variant()> make;
   const char* text;
 };
+// Test logs name a case by its name, not by its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const Case kCases[] = {
     {"empty", [] { return Variant(); }, R"({"$empty":true})"},

@@ -16,8 +16,8 @@
 
 #include <httplib.h>
 
-#include "tests/scratch_folder.h"
-#include "tests/talvo_process.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/talvo_process.h"
 
 namespace talvo::testing {
 

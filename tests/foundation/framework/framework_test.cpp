@@ -9,7 +9,7 @@
 #include "foundation/errors/failure.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/values/dictionary.h"
-#include "tests/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace talvo {
 namespace {

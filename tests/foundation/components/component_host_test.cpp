@@ -4,7 +4,7 @@
 #include "foundation/components/component_host.h"
 #include "foundation/errors/failure.h"
 #include "foundation/framework/configuration.h"
-#include "tests/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace talvo {
 namespace {

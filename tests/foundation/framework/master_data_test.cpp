@@ -2,7 +2,7 @@
 // Talvo.MasterData, the referential checker's answers and the tendering
 // product's parameters, on both engines.
 #include "foundation/framework/referential_checker.h"
-#include "tests/contract_line_fixture.h"
+#include "tests/support/contract_line_fixture.h"
 
 namespace talvo::testing {
 namespace {

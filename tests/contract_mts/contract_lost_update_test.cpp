@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/data_access/connection.h"
-#include "tests/contract_line_fixture.h"
+#include "tests/support/contract_line_fixture.h"
 
 namespace talvo::testing {
 namespace {

@@ -16,9 +16,9 @@
 #include "foundation/framework/configuration.h"
 #include "foundation/schema/schema.h"
 #include "foundation/values/dictionary.h"
-#include "tests/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/talvo_process.h"
 #include "tests/support/test_database.h"
-#include "tests/talvo_process.h"
 
 namespace talvo {
 namespace {

@@ -14,17 +14,17 @@
 
 #include "app/json_codec.h"
 #include "foundation/data_access/connection.h"
-#include "tests/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/talvo_process.h"
+#include "tests/support/talvo_server.h"
 #include "tests/support/test_database.h"
-#include "tests/talvo_process.h"
-#include "tests/talvo_server.h"
 
 namespace talvo {
 namespace {
 
 using json::Json;
-using testing::ScratchFolder;
 using testing::BackgroundServer;
+using testing::ScratchFolder;
 
 // Bounds that overflowed the element count (to 0, so that no items passed
 // the check), or that asked for 2^32 indexes to walk.
