@@ -94,7 +94,7 @@ void ClosePooledConnections();
 class Connection : public Object {
  public:
   std::string ClassName() const override { return "ADODB.Connection"; }
-  Variant Invoke(std::string_view name, VariantList& args) override;
+  const MethodTable& Methods() const override;
 
   virtual Engine engine() const = 0;
   virtual bool IsOpen() const = 0;

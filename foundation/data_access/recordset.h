@@ -38,7 +38,7 @@ class Recordset : public Object {
   // CancelBatch, Filter (read, or set with one argument), GetRows, State,
   // LockType, EditPending, ActiveConnection (a connection attaches, Nothing
   // or Empty detaches), Detach, Close.
-  Variant Invoke(std::string_view name, VariantList& args) override;
+  const MethodTable& Methods() const override;
 
   virtual bool IsOpen() const = 0;
   virtual void Close() = 0;

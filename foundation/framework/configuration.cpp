@@ -188,9 +188,14 @@ class SiteEntry : public Object {
  public:
   explicit SiteEntry(std::string config_dir) : config_dir_(std::move(config_dir)) {}
   std::string ClassName() const override { return "Merex.Site"; }
-  Variant Invoke(std::string_view name, VariantList& args) override {
-    if (name == "ConfigDir" && args.empty()) return Variant(config_dir_);
-    return Object::Invoke(name, args);
+  const MethodTable& Methods() const override {
+    static const MethodTable table = [] {
+      MethodTable t;
+      t.Add<SiteEntry>("ConfigDir", 0, {},
+                       [](SiteEntry& self, Arguments&) { return Variant(self.config_dir_); });
+      return t;
+    }();
+    return table;
   }
 
  private:

@@ -34,14 +34,6 @@ KeyClass ClassOf(const Variant& key) {
   }
 }
 
-void CheckArgCount(const VariantList& args, size_t low, size_t high, std::string_view name) {
-  if (args.size() < low || args.size() > high) {
-    Raise(err::kWrongArgumentCount,
-          "Wrong number of arguments or invalid property assignment: Dictionary." +
-              std::string(name));
-  }
-}
-
 }  // namespace
 
 void Dictionary::CheckKey(const Variant& key) {
@@ -165,48 +157,38 @@ void Dictionary::SetCompareMode(CompareMode mode) {
   Reindex();
 }
 
-Variant Dictionary::Invoke(std::string_view name, VariantList& args) {
-  if (name == "Add") {
-    CheckArgCount(args, 2, 2, name);
-    Add(args[0], args[1]);
-    return Variant();
-  }
-  if (name == "Exists") {
-    CheckArgCount(args, 1, 1, name);
-    return Exists(args[0]);
-  }
-  if (name == "Item") {
-    CheckArgCount(args, 1, 1, name);
-    return Item(args[0]);
-  }
-  if (name == "SetItem") {
-    CheckArgCount(args, 2, 2, name);
-    SetItem(args[0], args[1]);
-    return Variant();
-  }
-  if (name == "Remove") {
-    CheckArgCount(args, 1, 1, name);
-    Remove(args[0]);
-    return Variant();
-  }
-  if (name == "RemoveAll") {
-    CheckArgCount(args, 0, 0, name);
-    RemoveAll();
-    return Variant();
-  }
-  if (name == "Count") {
-    CheckArgCount(args, 0, 0, name);
-    return Count();
-  }
-  if (name == "Keys") {
-    CheckArgCount(args, 0, 0, name);
-    return Keys();
-  }
-  if (name == "Items") {
-    CheckArgCount(args, 0, 0, name);
-    return Items();
-  }
-  return Object::Invoke(name, args);
+const MethodTable& Dictionary::Methods() const {
+  static const MethodTable table = [] {
+    MethodTable t;
+    t.Add<Dictionary>("Add", 2, {"key", "item"}, [](Dictionary& self, Arguments& a) {
+      self.Add(a[0], a[1]);
+      return Variant();
+    });
+    t.Add<Dictionary>("Exists", 1, {"key"},
+                      [](Dictionary& self, Arguments& a) { return Variant(self.Exists(a[0])); });
+    t.Add<Dictionary>("Item", 1, {"key"},
+                      [](Dictionary& self, Arguments& a) { return self.Item(a[0]); });
+    t.Add<Dictionary>("SetItem", 2, {"key", "item"}, [](Dictionary& self, Arguments& a) {
+      self.SetItem(a[0], a[1]);
+      return Variant();
+    });
+    t.Add<Dictionary>("Remove", 1, {"key"}, [](Dictionary& self, Arguments& a) {
+      self.Remove(a[0]);
+      return Variant();
+    });
+    t.Add<Dictionary>("RemoveAll", 0, {}, [](Dictionary& self, Arguments&) {
+      self.RemoveAll();
+      return Variant();
+    });
+    t.Add<Dictionary>("Count", 0, {},
+                      [](Dictionary& self, Arguments&) { return Variant(self.Count()); });
+    t.Add<Dictionary>("Keys", 0, {},
+                      [](Dictionary& self, Arguments&) { return Variant(self.Keys()); });
+    t.Add<Dictionary>("Items", 0, {},
+                      [](Dictionary& self, Arguments&) { return Variant(self.Items()); });
+    return t;
+  }();
+  return table;
 }
 
 void BlanksToNull(Dictionary& values) {

@@ -32,7 +32,7 @@ class Dictionary : public Object {
   }
 
   std::string ClassName() const override { return "Dictionary"; }
-  Variant Invoke(std::string_view name, VariantList& args) override;
+  const MethodTable& Methods() const override;
 
   // Fails with "This key is already associated with an element of this
   // collection" when the key is present.

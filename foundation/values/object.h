@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/values/method_table.h"
 #include "foundation/values/variant.h"
 
 namespace talvo {
@@ -19,8 +20,15 @@ class Object : public std::enable_shared_from_this<Object> {
   // components, "Dictionary" for dictionaries).
   virtual std::string ClassName() const = 0;
 
-  // Calls a method or reads a property by name.  The default knows no
-  // names and fails with "Object doesn't support this property or method".
+  // The members callers reach by name (see method_table.h); none by default.
+  virtual const MethodTable& Methods() const;
+
+  // Calls a method or reads a property by name through Methods(): checks
+  // the argument count (left-out optional arguments become Missing), runs
+  // it, and leaves arguments passed by reference changed in `args`.  An
+  // unknown name fails with "Object doesn't support this property or
+  // method".  Only objects whose member names are data (the enumeration
+  // carriers) override it.
   virtual Variant Invoke(std::string_view name, VariantList& args);
 };
 

@@ -1,12 +1,12 @@
 #include "foundation/data_access/connection.h"
 
 #include "foundation/components/object_context.h"
-#include "foundation/data_access/database_error.h"
 #include "foundation/data_access/connection/db_connection.h"
-#include "foundation/data_access/sql/dialect.h"
-#include "foundation/data_access/recordset/recordset_impl.h"
-#include "foundation/data_access/sql/sql_tokenizer.h"
 #include "foundation/data_access/connection/statement_log.h"
+#include "foundation/data_access/database_error.h"
+#include "foundation/data_access/recordset/recordset_impl.h"
+#include "foundation/data_access/sql/dialect.h"
+#include "foundation/data_access/sql/sql_tokenizer.h"
 #include "foundation/data_access/value_kind.h"
 #include "foundation/values/text.h"
 
@@ -122,43 +122,53 @@ void DbConnection::RollbackTrans() {
   session().Rollback();
 }
 
-Variant Connection::Invoke(std::string_view name, VariantList& args) {
-  const std::string method = UpperCase(name);
-  auto arg = [&](size_t i) { return i < args.size() ? args[i] : Variant::Missing(); };
-  if (method == "EXECUTE") {
-    return WholeNumber(Execute(arg(0).ToString()));
-  }
-  if (method == "OPENRECORDSET") {
-    auto lock = arg(2).IsMissing() ? LockType::ReadOnly : static_cast<LockType>(arg(2).ToLong());
-    auto cursor =
-        arg(1).IsMissing() ? CursorType::ForwardOnly : static_cast<CursorType>(arg(1).ToLong());
-    return Variant(Open(arg(0).ToString(), cursor, lock, arg(3).IsMissing() ? 0 : arg(3).ToLong()));
-  }
-  if (method == "CLOSE") {
-    Close();
-    return Variant();
-  }
-  if (method == "STATE") return Variant(int32_t{IsOpen() ? 1 : 0});
-  if (method == "COMMANDTIMEOUT") {
-    if (!arg(0).IsMissing()) set_command_timeout(arg(0).ToLong());
-    return Variant(command_timeout());
-  }
-  if (method == "CONNECTIONTIMEOUT") return Variant(connection_timeout());
-  if (method == "CURSORLOCATION") return Variant(cursor_location());
-  if (method == "CONNECTIONSTRING") return Variant(connection_text());
-  if (method == "BEGINTRANS") {
-    BeginTrans();
-    return Variant();
-  }
-  if (method == "COMMITTRANS") {
-    CommitTrans();
-    return Variant();
-  }
-  if (method == "ROLLBACKTRANS") {
-    RollbackTrans();
-    return Variant();
-  }
-  return Object::Invoke(name, args);
+const MethodTable& Connection::Methods() const {
+  static const MethodTable table = [] {
+    MethodTable t;
+    using Self = Connection;
+    t.Add<Self>("Execute", 1, {"sql"}, [](Self& self, Arguments& a) {
+      return WholeNumber(self.Execute(a[0].ToString()));
+    });
+    t.Add<Self>("OpenRecordset", 1, {"sql", "cursorType", "lockType", "maxRecords"},
+                [](Self& self, Arguments& a) {
+                  auto cursor = a[1].IsMissing() ? CursorType::ForwardOnly
+                                                 : static_cast<CursorType>(a[1].ToLong());
+                  auto lock =
+                      a[2].IsMissing() ? LockType::ReadOnly : static_cast<LockType>(a[2].ToLong());
+                  return Variant(self.Open(a[0].ToString(), cursor, lock,
+                                           a[3].IsMissing() ? 0 : a[3].ToLong()));
+                });
+    t.Add<Self>("Close", 0, {}, [](Self& self, Arguments&) {
+      self.Close();
+      return Variant();
+    });
+    t.Add<Self>("State", 0, {},
+                [](Self& self, Arguments&) { return Variant(int32_t{self.IsOpen() ? 1 : 0}); });
+    t.Add<Self>("CommandTimeout", 0, {"seconds"}, [](Self& self, Arguments& a) {
+      if (!a[0].IsMissing()) self.set_command_timeout(a[0].ToLong());
+      return Variant(self.command_timeout());
+    });
+    t.Add<Self>("ConnectionTimeout", 0, {},
+                [](Self& self, Arguments&) { return Variant(self.connection_timeout()); });
+    t.Add<Self>("CursorLocation", 0, {},
+                [](Self& self, Arguments&) { return Variant(self.cursor_location()); });
+    t.Add<Self>("ConnectionString", 0, {},
+                [](Self& self, Arguments&) { return Variant(self.connection_text()); });
+    t.Add<Self>("BeginTrans", 0, {}, [](Self& self, Arguments&) {
+      self.BeginTrans();
+      return Variant();
+    });
+    t.Add<Self>("CommitTrans", 0, {}, [](Self& self, Arguments&) {
+      self.CommitTrans();
+      return Variant();
+    });
+    t.Add<Self>("RollbackTrans", 0, {}, [](Self& self, Arguments&) {
+      self.RollbackTrans();
+      return Variant();
+    });
+    return t;
+  }();
+  return table;
 }
 
 }  // namespace talvo::db
