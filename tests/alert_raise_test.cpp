@@ -139,7 +139,7 @@ TEST_F(AlertRaise, SubscriptionQueryFillsTheNotificationDictionary) {
   auto found = Dictionary::Create();
   VariantList args{Array({Variant("anna"), Variant("ben"), Variant("carl")}), Variant(int32_t{2}),
                    Variant(int32_t{8}), Variant::Null(), Variant(found)};
-  EXPECT_TRUE(CallByName(alert_, "IsUserSubscribedAlert", args).ToBool());
+  EXPECT_TRUE(Call("IsUserSubscribedAlert", args).ToBool());
   ASSERT_EQ(found->Count(), 1);
   EXPECT_EQ(found->Item(Variant("anna")).AsArray().At(1).ToLong(), 1);
   EXPECT_FALSE(Call("IsUserSubscribedAlert",

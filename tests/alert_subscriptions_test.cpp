@@ -119,6 +119,38 @@ TEST_F(AlertSubscriptions, ReplacingIsWholeOrNothing) {
   EXPECT_EQ(Flags("anna", 9), 0);
 }
 
+// The database refuses one of the new rows after the old ones were
+// deleted: the user keeps the old subscriptions.
+TEST_F(AlertSubscriptions, AFailingInsertKeepsTheOldSubscriptions) {
+  Call("InsertOrUpdateAuthorisations",
+       {Variant("anna"), Variant(Choices({{Variant(int32_t{12}), 1, 0}})), Variant(int32_t{2})});
+  db::ConnectionPtr connection = database().Connect();
+  if (engine() == db::Engine::SQLite) {
+    connection->ExecuteNative(
+        "CREATE TRIGGER REFUSE_TYPE_9 BEFORE INSERT ON ALERTSSUBSCRIPTION WHEN NEW.ALERTTYPE = 9 "
+        "BEGIN SELECT RAISE(ABORT, 'type 9 refused'); END");
+  } else {
+    connection->ExecuteNative(
+        "CREATE FUNCTION REFUSE_TYPE_9() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.ALERTTYPE = 9 THEN RAISE EXCEPTION 'type 9 refused'; END IF; RETURN NEW; END $$");
+    connection->ExecuteNative(
+        "CREATE TRIGGER REFUSE_TYPE_9 BEFORE INSERT ON ALERTSSUBSCRIPTION FOR EACH ROW "
+        "EXECUTE FUNCTION REFUSE_TYPE_9()");
+  }
+  const int32_t failed = NumberOf([&] {
+    Call("InsertOrUpdateAuthorisations",
+         {Variant("anna"), Variant(Choices({{Variant(int32_t{8}), 1, 1}})), Variant(int32_t{2})});
+  });
+  connection->ExecuteNative(engine() == db::Engine::SQLite
+                                ? "DROP TRIGGER REFUSE_TYPE_9"
+                                : "DROP TRIGGER REFUSE_TYPE_9 ON ALERTSSUBSCRIPTION");
+  if (engine() != db::Engine::SQLite) connection->ExecuteNative("DROP FUNCTION REFUSE_TYPE_9()");
+  EXPECT_NE(failed, 0);
+  EXPECT_EQ(CountRows("ALERTSSUBSCRIPTION"), 28);
+  EXPECT_EQ(Flags("anna", 12), 10);
+  EXPECT_EQ(Flags("anna", 8), 0);
+}
+
 TEST_F(AlertSubscriptions, BatchUpdateChangesOnlyExistingRows) {
   Subscribe("anna", 8, 0, 0);
   Subscribe("anna", 12, 1, 1);
