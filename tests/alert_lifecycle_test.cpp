@@ -121,6 +121,26 @@ TEST_F(AlertLifecycle, ExpiryPerDocument) {
   EXPECT_EQ(AlertColumn(other_doc, "EXPIRED").ToLong(), 0);
 }
 
+TEST_F(AlertLifecycle, ExpiryNarrowedByReceiverLineAndActivation) {
+  const int32_t early = InsertAlert({{"ACTIVATIONDATE", At(1, 9, 0)}});
+  const int32_t later = InsertAlert({{"ACTIVATIONDATE", At(10, 9, 1)}});
+  const int32_t ben = InsertAlert({{"RECEIVERID", Variant("ben")}});
+  const int32_t line = InsertAlert({{"DOCUMENTLINEID", Variant("2")}});
+  const Variant m = Variant::Missing();
+  auto expire = [&](Variant user, Variant line_id, Variant activation) {
+    Call("SetExpiryFlagAndStatus",
+         {Variant(true), m, user, m, Variant("100"), line_id, m, m, m, activation});
+  };
+  expire(m, Variant("2"), m);
+  EXPECT_EQ(Expired(), (std::vector<int32_t>{line}));
+  expire(Variant("ben"), m, m);
+  EXPECT_EQ(Expired(), (std::vector<int32_t>{ben, line}));
+  expire(Variant("anna"), m, At(10, 9, 0));  // activated by 10 December, 9:00
+  EXPECT_EQ(Expired(), (std::vector<int32_t>{early, ben, line}));
+  EXPECT_EQ(NumberOf([&] { expire(Variant("anna"), m, Variant("soon")); }), kInvalidArgument);
+  EXPECT_EQ(AlertColumn(later, "EXPIRED").ToLong(), 0);
+}
+
 TEST_F(AlertLifecycle, ExpiryForSeveralDocumentsReadsAllButTheLastElement) {
   const int32_t a = InsertAlert({{"DOCUMENTHEADERID", Variant("A")}});
   const int32_t b = InsertAlert({{"DOCUMENTHEADERID", Variant("B")}});
