@@ -9,6 +9,7 @@
 
 #include "app/json_codec.h"
 #include "app/json_tags.h"
+#include "foundation/data_access/recordset.h"
 #include "foundation/values/dictionary.h"
 #include "foundation/values/safe_array.h"
 
@@ -99,6 +100,7 @@ class Encoder {
   Json Array(const SafeArray& array);
   Json Dict(const Dictionary& dictionary);
   Json Object(const ObjectPtr& object);
+  Json Rows(db::Recordset& recordset);
   bool HasPlainKeys(const Dictionary& dictionary) const;
 
   // Dictionaries being encoded, outermost first: a dictionary that contains
@@ -193,9 +195,30 @@ Json Encoder::Dict(const Dictionary& dictionary) {
   return result;
 }
 
+// A record set a method returns (a list for a page): its column names and
+// its rows from the first, each row's values in column order.
+Json Encoder::Rows(db::Recordset& recordset) {
+  Json fields = Json::array();
+  for (int32_t i = 0; i < recordset.FieldCount(); ++i) fields.push_back(recordset.FieldName(i));
+  Json rows = Json::array();
+  if (recordset.RecordCount() > 0) recordset.MoveFirst();
+  for (; !recordset.IsEOF(); recordset.MoveNext()) {
+    Json row = Json::array();
+    for (int32_t i = 0; i < recordset.FieldCount(); ++i) row.push_back(Value(recordset.Field(i)));
+    rows.push_back(std::move(row));
+  }
+  Json body = Json::object();
+  body["fields"] = std::move(fields);
+  body["rows"] = std::move(rows);
+  return Tagged(tag::kRecordset, std::move(body));
+}
+
 Json Encoder::Object(const ObjectPtr& object) {
   if (!object) return Tagged(tag::kNothing, true);
   if (auto dictionary = std::dynamic_pointer_cast<Dictionary>(object)) return Dict(*dictionary);
+  if (auto recordset = std::dynamic_pointer_cast<db::Recordset>(object)) {
+    if (recordset->IsOpen()) return Rows(*recordset);
+  }
   return Tagged(tag::kObject, object->ClassName());
 }
 

@@ -13,4 +13,5 @@ inline constexpr const char* kBytes = "$bytes";
 inline constexpr const char* kArray = "$array";
 inline constexpr const char* kDict = "$dict";
 inline constexpr const char* kObject = "$object";
+inline constexpr const char* kRecordset = "$recordset";
 }  // namespace talvo::json::tag

@@ -39,8 +39,14 @@ class Component : public Object {
   // may end a root transaction, so a failing commit is guarded too.
   template <class Body>
   auto Guard(std::string_view source, Votes votes, Body&& body) -> decltype(body()) {
+    return Guard(source, votes, std::nullopt, std::forward<Body>(body));
+  }
+  // With the information value the failure layout shows (" INFO: ").
+  template <class Body>
+  auto Guard(std::string_view source, Votes votes, const ErrorInfo& info, Body&& body)
+      -> decltype(body()) {
     CallScope scope(EnsureContext());
-    return talvo::Guard(source, votes, [&]() -> decltype(body()) {
+    return talvo::Guard(source, votes, info, [&]() -> decltype(body()) {
       if constexpr (std::is_void_v<decltype(body())>) {
         body();
         scope.Finish();

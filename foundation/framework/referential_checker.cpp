@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "foundation/components/component_host.h"
 #include "foundation/framework/master_data_store.h"
 #include "foundation/values/safe_array.h"
 #include "foundation/values/text.h"
@@ -64,6 +65,20 @@ bool ReferentialChecker::ReferenceExists(const std::string& owner, const std::st
   CannotCheck("records of '" + owner + "' by the keys given");
 }
 
+bool ReferentialChecker::HasReferences(const std::string&, const std::string& table,
+                                       const Variant& key_names, const Variant& key_values) {
+  // The modules implementing IReferentialIntegrity, by identifier.
+  static const char* const kModules[] = {"TalvoGeneral.RIChecker"};
+  for (const char* module : kModules) {
+    if (!ComponentRegistry::Instance().Has(module)) continue;
+    ObjectPtr checker = GetComponent(module);
+    if (CallByName(checker, "Exists", {Variant(table), key_names, key_values}).ToBool()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 const MethodTable& ReferentialChecker::Methods() const {
   static const MethodTable table = [] {
     MethodTable t;
@@ -71,6 +86,11 @@ const MethodTable& ReferentialChecker::Methods() const {
         "ReferenceExists", 4, {"owner", "referringTable", "keyNames", "keyValues"},
         [](ReferentialChecker& self, Arguments& a) {
           return Variant(self.ReferenceExists(a[0].ToString(), a[1].ToString(), a[2], a[3]));
+        });
+    t.Add<ReferentialChecker>(
+        "HasReferences", 4, {"requester", "table", "keyNames", "keyValues"},
+        [](ReferentialChecker& self, Arguments& a) {
+          return Variant(self.HasReferences(a[0].ToString(), a[1].ToString(), a[2], a[3]));
         });
     return t;
   }();

@@ -11,7 +11,13 @@
 //                                   BUSINESSPARTNERID  (partners)
 //
 // Owners and key names compare without regard to case; the referring table
-// is only named for the record.  An owner or key not listed is a failure,
+// is only named for the record.
+//
+// HasReferences answers whether anything in the suite still refers to a
+// row, by asking every installed module that implements the framework's
+// IReferentialIntegrity interface (its Exists with the table as the
+// entity): this system's TalvoGeneral.RIChecker.  A module that is not
+// registered is not installed and is not asked.  An owner or key not listed is a failure,
 // never a silent "no": a check that cannot be made must not pass or block
 // a write unnoticed.
 #pragma once
@@ -32,6 +38,11 @@ class ReferentialChecker : public Component {
   // that the owner knows (value at the same index of `key_values`) exists.
   bool ReferenceExists(const std::string& owner, const std::string& referring_table,
                        const Variant& key_names, const Variant& key_values);
+
+  // True when one of the modules refers to the row of `table` whose key
+  // columns `key_names` hold `key_values`.
+  bool HasReferences(const std::string& requester, const std::string& table,
+                     const Variant& key_names, const Variant& key_values);
 };
 
 }  // namespace talvo::framework

@@ -12,6 +12,7 @@ const std::vector<Migration>& Migrations() {
       PriceIndexesMigration(),      // 4
       TierIndexesMigration(),       // 5
       NumberColumnsMigration(),     // 6
+      AlertTablesMigration(),       // 7
   };
   return migrations;
 }
