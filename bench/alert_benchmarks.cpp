@@ -4,9 +4,9 @@
 
 #include "bench/direct_query.h"
 #include "foundation/components/component_host.h"
-#include "foundation/data_access/dialect.h"
+#include "foundation/data_access/sql/dialect.h"
 #include "foundation/data_access/lib_data_access.h"
-#include "foundation/data_access/statement_log.h"
+#include "foundation/data_access/connection/statement_log.h"
 #include "foundation/values/dictionary.h"
 #include "foundation/values/safe_array.h"
 

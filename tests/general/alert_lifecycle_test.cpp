@@ -1,7 +1,7 @@
 // The life of an alert: shown on the web, viewed, expired per document,
 // per reminder and by date, and purged.
 #include "foundation/data_access/recordset.h"
-#include "tests/alert_fixture.h"
+#include "tests/support/alert_fixture.h"
 
 namespace talvo::testing {
 namespace {

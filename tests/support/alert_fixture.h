@@ -12,7 +12,7 @@
 #include "foundation/errors/failure.h"
 #include "foundation/values/dictionary.h"
 #include "foundation/values/safe_array.h"
-#include "tests/contract_line_fixture.h"
+#include "tests/support/contract_line_fixture.h"
 #include "tests/support/test_database.h"
 
 namespace talvo::testing {

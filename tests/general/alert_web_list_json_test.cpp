@@ -1,7 +1,7 @@
 // The web alert list as talvo call and talvo serve show it: a record set
 // encodes as its column names and rows.
 #include "app/json_codec.h"
-#include "tests/alert_fixture.h"
+#include "tests/support/alert_fixture.h"
 
 namespace talvo::testing {
 namespace {

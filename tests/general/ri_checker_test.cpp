@@ -1,6 +1,6 @@
 // The referential integrity checker: every origin it knows, the pairing of
 // key names and values, and the failures of keys that are no numbers.
-#include "tests/alert_fixture.h"
+#include "tests/support/alert_fixture.h"
 
 namespace talvo::testing {
 namespace {

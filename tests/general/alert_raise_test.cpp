@@ -1,7 +1,7 @@
 // Raising alerts: who gets a row and with which notification type and
 // status, the values written, refused batches, and the caller's
 // transaction.
-#include "tests/alert_fixture.h"
+#include "tests/support/alert_fixture.h"
 
 namespace talvo::testing {
 namespace {

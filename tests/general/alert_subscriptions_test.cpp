@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "foundation/components/object_context.h"
-#include "tests/alert_fixture.h"
+#include "tests/support/alert_fixture.h"
 
 namespace talvo::testing {
 namespace {
