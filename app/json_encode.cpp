@@ -11,6 +11,7 @@
 #include "app/json_tags.h"
 #include "foundation/values/dictionary.h"
 #include "foundation/values/safe_array.h"
+#include "utility/posted_form/posted_form.h"
 
 namespace talvo::json {
 namespace {
@@ -196,6 +197,13 @@ Json Encoder::Dict(const Dictionary& dictionary) {
 Json Encoder::Object(const ObjectPtr& object) {
   if (!object) return Tagged(tag::kNothing, true);
   if (auto dictionary = std::dynamic_pointer_cast<Dictionary>(object)) return Dict(*dictionary);
+  if (auto form = std::dynamic_pointer_cast<utility::PostedForm>(object)) {
+    Json fields = Json::array();
+    for (const auto& field : form->fields()) {
+      fields.push_back(Json::array({field->name(), Json(field->values())}));
+    }
+    return Tagged(tag::kForm, std::move(fields));
+  }
   return Tagged(tag::kObject, object->ClassName());
 }
 

@@ -13,4 +13,6 @@ inline constexpr const char* kBytes = "$bytes";
 inline constexpr const char* kArray = "$array";
 inline constexpr const char* kDict = "$dict";
 inline constexpr const char* kObject = "$object";
+// A posted form of the page framework (utility/posted_form/posted_form.h).
+inline constexpr const char* kForm = "$form";
 }  // namespace talvo::json::tag

@@ -170,8 +170,14 @@ class Component : public Object {
   // may end a root transaction, so a failing commit is guarded too.
   template <class Body>
   auto Guard(std::string_view source, Votes votes, Body&& body) -> decltype(body()) {
+    return GuardWithInfo(source, votes, std::nullopt, std::forward<Body>(body));
+  }
+  // As Guard; `info` is the text of the failure's " INFO: " line.
+  template <class Body>
+  auto GuardWithInfo(std::string_view source, Votes votes, const ErrorInfo& info, Body&& body)
+      -> decltype(body()) {
     CallScope scope(EnsureContext());
-    return talvo::Guard(source, votes, [&]() -> decltype(body()) {
+    return talvo::Guard(source, votes, info, [&]() -> decltype(body()) {
       if constexpr (std::is_void_v<decltype(body())>) {
         body();
         scope.Finish();

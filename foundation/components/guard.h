@@ -29,16 +29,23 @@ enum class Votes { No, Yes };
 void VoteAbort();
 void VoteComplete();
 
+// `info`, when given, is the text of the failure's " INFO: " line.
 template <class Body>
-auto Guard(std::string_view source, Votes votes, Body&& body) -> decltype(body()) {
+auto Guard(std::string_view source, Votes votes, const ErrorInfo& info, Body&& body)
+    -> decltype(body()) {
   if (HandlingFailure()) return body();
   try {
     return body();
   } catch (...) {
     if (votes == Votes::Yes) VoteAbort();
-    RaiseError(source);
+    RaiseError(source, info);
     throw;  // not reached: a failure is being handled
   }
+}
+
+template <class Body>
+auto Guard(std::string_view source, Votes votes, Body&& body) -> decltype(body()) {
+  return Guard(source, votes, std::nullopt, std::forward<Body>(body));
 }
 
 template <class Body>

@@ -12,6 +12,7 @@ const std::vector<Migration>& Migrations() {
       PriceIndexesMigration(),      // 4
       TierIndexesMigration(),       // 5
       NumberColumnsMigration(),     // 6
+      InstalledLanguagesMigration(),  // 8 (7 is kept for another table set)
   };
   return migrations;
 }

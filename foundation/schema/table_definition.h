@@ -82,6 +82,8 @@ Migration PriceIndexesMigration();
 Migration TierIndexesMigration();
 // SQLite's number columns refuse text (number_columns.cpp).
 Migration NumberColumnsMigration();
+// The framework's installed languages (installed_languages.cpp).
+Migration InstalledLanguagesMigration();
 
 // SQLite keeps text stored in a column declared numeric ("12x" in an
 // amount); these triggers make such a write fail, as PostgreSQL's number
