@@ -66,11 +66,16 @@ TEST_F(UtilityFileSystemTest, CreateFolderAlongThePath) {
 
 TEST_F(UtilityFileSystemTest, CreateFileWithFolderWritesUtf16) {
   files_.CreateFileWithFolder("Aé\r\n", Backslashed(Path("x/y/z")), "out.txt");
-  const std::string expected("\xFF\xFE" "A\0\xE9\0\r\0\n\0", 10);
+  const std::string expected(
+      "\xFF\xFE"
+      "A\0\xE9\0\r\0\n\0",
+      10);
   EXPECT_EQ(Read(Path("x/y/z/out.txt")), expected);
   // Replaces the previous content, without adding a line end.
   files_.CreateFileWithFolder("B", Path("x/y/z/"), "out.txt");
-  EXPECT_EQ(Read(Path("x/y/z/out.txt")), std::string("\xFF\xFE" "B\0", 4));
+  EXPECT_EQ(Read(Path("x/y/z/out.txt")), std::string("\xFF\xFE"
+                                                     "B\0",
+                                                     4));
 }
 
 TEST_F(UtilityFileSystemTest, CopyFiles) {
@@ -154,7 +159,8 @@ TEST_F(UtilityFileSystemTest, RefusedPathsTouchNothing) {
       "..",
       "/",
       "\\",
-      Path("inside/a\x01" "b"),
+      Path("inside/a\x01"
+           "b"),
       Path("inside/tab\tname"),
   };
   for (const std::string& path : climbing) {
@@ -188,8 +194,8 @@ TEST_F(UtilityFileSystemTest, CalledByName) {
   CallByName(files, "CreateFileWithFolder",
              {Variant("x"), Variant(Backslashed(Path("n/m"))), Variant("f.txt")});
   EXPECT_TRUE(CallByName(files, "CheckIfFileExists", {Variant(Path("n/m/f.txt"))}).ToBool());
-  EXPECT_TRUE(CallByName(files, "GetFileModificationDate", {Variant(Path("n/m/f.txt"))})
-                  .type() == VarType::Date);
+  EXPECT_TRUE(CallByName(files, "GetFileModificationDate", {Variant(Path("n/m/f.txt"))}).type() ==
+              VarType::Date);
   CallByName(files, "DeleteFolder", {Variant(Path("n"))});
   EXPECT_FALSE(CallByName(files, "CheckIfFolderExists", {Variant(Path("n"))}).ToBool());
 }

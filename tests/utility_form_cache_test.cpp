@@ -81,8 +81,8 @@ TEST_F(UtilityFormCacheTest, FileNamesCarryTheDateWithoutLeadingZeros) {
             "352024_987654321_HDR_142503.sca");
   EXPECT_EQ(CacheFileName(At(2024, 1, 11), 1, "C", "000000"),
             CacheFileName(At(2024, 11, 1), 1, "C", "000000"));
-  EXPECT_EQ(CacheFolder("/opt/talvo"), "/opt/talvo/Talvo/FileStorage/Application/Cache/");
-  EXPECT_EQ(CacheFolder("\\opt\\talvo\\"), "/opt/talvo/Talvo/FileStorage/Application/Cache/");
+  EXPECT_EQ(utility::CacheFolder("/opt/talvo"), "/opt/talvo/Talvo/FileStorage/Application/Cache/");
+  EXPECT_EQ(utility::CacheFolder("\\opt\\talvo\\"), "/opt/talvo/Talvo/FileStorage/Application/Cache/");
 }
 
 TEST_F(UtilityFormCacheTest, MultiValuedFieldsRoundTrip) {
@@ -130,13 +130,16 @@ TEST_F(UtilityFormCacheTest, MergeClearsFieldsOfTheSameFormOnly) {
   ObjectPtr second = Open(key);
   auto again = PostedForm::Create();
   again->Add("HTMLFORMNAME", "ORDER").Add("qty", "3");
-  CallByName(second, "UpdateCache", {Variant(again), Variant(Names({Variant("optin"), Variant("qty")}))});
-  EXPECT_EQ(Value(second, "colour"), "");       // an unticked box of this form
+  CallByName(second, "UpdateCache",
+             {Variant(again), Variant(Names({Variant("optin"), Variant("qty")}))});
+  EXPECT_EQ(Value(second, "colour"), "");  // an unticked box of this form
   EXPECT_EQ(Value(second, "qty"), "3");
   EXPECT_EQ(Value(second, "remark"), "keep me");  // another form's row
-  EXPECT_TRUE(CallByName(second, "CheckIfAtleastOneFieldExists", {Variant(Names({Variant("OPTIN")}))})
-                  .ToBool());
-  CacheTable table = LoadCacheTable(CacheFolder() / ("352024_987654321_HDR_" + key.ToString() + ".sca"));
+  EXPECT_TRUE(
+      CallByName(second, "CheckIfAtleastOneFieldExists", {Variant(Names({Variant("OPTIN")}))})
+          .ToBool());
+  CacheTable table =
+      LoadCacheTable(CacheFolder() / ("352024_987654321_HDR_" + key.ToString() + ".sca"));
   std::vector<std::string> names;
   for (const CacheRow& row : table.rows()) names.push_back(row.name);
   EXPECT_EQ(names, (std::vector<std::string>{"HTMLFORMNAME", "COLOUR", "QTY", "REMARK", "OPTIN"}));

@@ -29,8 +29,8 @@ TEST_F(UtilityGeneralTest, Delimiters) {
   struct Case {
     const char* text;
     bool reserved;
-  } cases[] = {{"a|b", true}, {"x#nrd#y", true}, {"#NRD#", true}, {"a#b", false},
-               {"NRD", false}, {"", false},      {"#NR D#", false}};
+  } cases[] = {{"a|b", true},  {"x#nrd#y", true}, {"#NRD#", true},  {"a#b", false},
+               {"NRD", false}, {"", false},       {"#NR D#", false}};
   for (const Case& c : cases) EXPECT_EQ(general_.CheckForDelimiters(c.text), c.reserved) << c.text;
 }
 
@@ -61,7 +61,8 @@ TEST_F(UtilityGeneralTest, FormFieldsByName) {
 
 TEST_F(UtilityGeneralTest, FormFromJsonTaggedOrPlain) {
   // The tagged form keeps order, case-insensitive names and several values.
-  Variant tagged = json::DecodeText(R"({"$form":[["colour",["red","blue"]],["HTMLFORMNAME","order"]]})");
+  Variant tagged =
+      json::DecodeText(R"({"$form":[["colour",["red","blue"]],["HTMLFORMNAME","order"]]})");
   auto form = PostedForm::FromVariant(tagged);
   EXPECT_EQ(form->Values("COLOUR"), (std::vector<std::string>{"red", "blue"}));
   EXPECT_EQ(json::Dump(json::Encode(tagged)),
@@ -85,9 +86,9 @@ TEST_F(UtilityGeneralTest, ShortDatesOfTheMainLocales) {
     int32_t lcid;
     const char* date;
   } cases[] = {
-      {1033, "12/31/2004"}, {1031, "31.12.2004"}, {1036, "31/12/2004"}, {1041, "2004/12/31"},
-      {1051, "31.12.2004"},  // ICU's "d. M. y" without its blanks
-      {1029, "31.12.2004"},  // ICU's two-digit year written in full
+      {1033, "12/31/2004"}, {1031, "31.12.2004"}, {1036, "31/12/2004"},
+      {1041, "2004/12/31"}, {1051, "31.12.2004"},  // ICU's "d. M. y" without its blanks
+      {1029, "31.12.2004"},                        // ICU's two-digit year written in full
   };
   for (const Case& c : cases) {
     EXPECT_EQ(general_.DateTime(At(2004, 12, 31, 14, 5), c.lcid), c.date) << c.lcid;
@@ -114,8 +115,8 @@ TEST_F(UtilityGeneralTest, TimeSeparators) {
   struct Case {
     int32_t lcid;
     const char* separator;
-  } cases[] = {{1033, ":"}, {1031, ":"}, {1036, ":"}, {1041, ":"}, {1035, "."}, {99999, ""},
-               {0, ""},     {-1, ""}};
+  } cases[] = {{1033, ":"}, {1031, ":"}, {1036, ":"}, {1041, ":"},
+               {1035, "."}, {99999, ""}, {0, ""},     {-1, ""}};
   for (const Case& c : cases) EXPECT_EQ(general_.GetTimeSeparator(c.lcid), c.separator) << c.lcid;
 }
 
@@ -140,14 +141,14 @@ TEST_F(UtilityGeneralTest, ValidTimeStrings) {
     const char* text;
     const char* valid;  // nullptr: Null
   } cases[] = {
-      {1033, "7", "07:00"},     {1033, "7:5", "07:05"},   {1033, "07:30", "07:30"},
-      {1033, "9:5", "09:05"},   {1033, "9", "09:00"},     {1033, "0:0", "00:00"},
-      {1033, "23:59", "23:59"}, {1033, " 7 : 5 ", "07:05"},
-      {1033, "24:00", nullptr}, {1033, "12:60", nullptr}, {1033, "1:2:3", nullptr},
-      {1033, "ab", nullptr},    {1033, "9:5:00", nullptr}, {1033, "7.5", nullptr},
-      {1033, "1e1", nullptr},   {1033, "-1", nullptr},    {1033, "+7", nullptr},
-      {1033, "007", nullptr},   {1033, "7:", nullptr},    {1033, ":5", nullptr},
-      {1033, " ", nullptr},     {1035, "7.5", "07.05"},   {1035, "7:5", nullptr},
+      {1033, "7", "07:00"},      {1033, "7:5", "07:05"},     {1033, "07:30", "07:30"},
+      {1033, "9:5", "09:05"},    {1033, "9", "09:00"},       {1033, "0:0", "00:00"},
+      {1033, "23:59", "23:59"},  {1033, " 7 : 5 ", "07:05"}, {1033, "24:00", nullptr},
+      {1033, "12:60", nullptr},  {1033, "1:2:3", nullptr},   {1033, "ab", nullptr},
+      {1033, "9:5:00", nullptr}, {1033, "7.5", nullptr},     {1033, "1e1", nullptr},
+      {1033, "-1", nullptr},     {1033, "+7", nullptr},      {1033, "007", nullptr},
+      {1033, "7:", nullptr},     {1033, ":5", nullptr},      {1033, " ", nullptr},
+      {1035, "7.5", "07.05"},    {1035, "7:5", nullptr},
   };
   for (const Case& c : cases) {
     Variant result = general_.getValidTimeString(Variant(c.text), c.lcid);

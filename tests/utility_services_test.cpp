@@ -18,9 +18,12 @@ constexpr int32_t kBase = -2147220480;
 std::string Escaped(const std::string& text) {
   std::string escaped;
   for (char c : text) {
-    if (c == '&') escaped += "&amp;";
-    else if (c == '<') escaped += "&lt;";
-    else escaped += c;
+    if (c == '&')
+      escaped += "&amp;";
+    else if (c == '<')
+      escaped += "&lt;";
+    else
+      escaped += c;
   }
   return escaped;
 }
@@ -59,11 +62,11 @@ TEST_F(UtilityServicesTest, ParameterComesFromTheInstalledProduct) {
   struct Case {
     std::string configuration, parameter, expected;
   } cases[] = {
-      {"", "ORIGINATINGEMAIL", ""},                  // neither product: nothing is read
-      {pellam, "ORIGINATINGEMAIL", "p@x"},           // Pellam: section GLOBAL
-      {norde, "ORIGINATINGEMAIL", "n@x"},            // Norde: NORDEPARAMETERS
-      {pellam + norde, "ORIGINATINGEMAIL", "n@x"},   // both: Norde wins
-      {pellam + norde, "FTP_PORT", ""},              // a parameter the section lacks
+      {"", "ORIGINATINGEMAIL", ""},                 // neither product: nothing is read
+      {pellam, "ORIGINATINGEMAIL", "p@x"},          // Pellam: section GLOBAL
+      {norde, "ORIGINATINGEMAIL", "n@x"},           // Norde: NORDEPARAMETERS
+      {pellam + norde, "ORIGINATINGEMAIL", "n@x"},  // both: Norde wins
+      {pellam + norde, "FTP_PORT", ""},             // a parameter the section lacks
   };
   for (const Case& c : cases) {
     database().WriteConfiguration(c.configuration);
@@ -94,20 +97,20 @@ TEST_F(UtilityServicesTest, ErrorLabelCodes) {
   struct Case {
     int32_t number;
     const char* label;
-  } cases[] = {{kBase + 1, "QLBCE0001"},     {kBase + 153, "QLBCE0153"},
-               {kBase + 9998, "QLBCE9998"},  {kBase + 10000, "QLBCE10000"},
+  } cases[] = {{kBase + 1, "QLBCE0001"},      {kBase + 153, "QLBCE0153"},
+               {kBase + 9998, "QLBCE9998"},   {kBase + 10000, "QLBCE10000"},
                {kBase + 12345, "QLBCE12345"}, {static_cast<int32_t>(0x8004FFFF), "QLBCE64511"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(Call("TalvoUtility.ErrorHandler", "GetErrorLabelCode", {Variant(c.number)})
-                  .ToString(),
-              c.label);
+    EXPECT_EQ(
+        Call("TalvoUtility.ErrorHandler", "GetErrorLabelCode", {Variant(c.number)}).ToString(),
+        c.label);
   }
 }
 
 TEST_F(UtilityServicesTest, NumbersOutsideTheModuleHaveNoLabel) {
   // Including those whose difference from the base leaves 32 bits.
-  for (int32_t number : {kBase, kBase - 1, INT32_MIN, INT32_MAX, 5, 0, -1,
-                         static_cast<int32_t>(0x80050000)}) {
+  for (int32_t number :
+       {kBase, kBase - 1, INT32_MIN, INT32_MAX, 5, 0, -1, static_cast<int32_t>(0x80050000)}) {
     Failure failure =
         CallFailure("TalvoUtility.ErrorHandler", "GetErrorLabelCode", {Variant(number)});
     EXPECT_EQ(failure.number(), err::kInvalidProcedureCall) << number;
@@ -121,9 +124,9 @@ TEST_F(UtilityServicesTest, TalvoErrorsAreTheFirst9998AboveTheBase) {
   struct Case {
     int32_t number;
     bool own;
-  } cases[] = {{kBase, false},    {kBase + 1, true}, {-2147210482, true}, {-2147210481, false},
-               {5, false},        {91, false},       {INT32_MIN, false},  {INT32_MAX, false},
-               {kBase - 1, false}};
+  } cases[] = {{kBase, false},       {kBase + 1, true},  {-2147210482, true},
+               {-2147210481, false}, {5, false},         {91, false},
+               {INT32_MIN, false},   {INT32_MAX, false}, {kBase - 1, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(Call("TalvoUtility.ErrorHandler", "CheckIfTalvoError", {Variant(c.number)}).ToBool(),
               c.own)
@@ -169,8 +172,8 @@ TEST_F(UtilityServicesTest, UserObjectIsBoundOrTheCallFails) {
   EXPECT_EQ(CallByName(user, "MailAddress").ToString(), "jdoe@example.org");
   EXPECT_EQ(CallByName(user, "LocaleID").ToLong(), 1031);
 
-  Failure failure = CallFailure("TalvoUtility.MerexServerWrapper", "GetUserObject",
-                                {Variant("nobody")});
+  Failure failure =
+      CallFailure("TalvoUtility.MerexServerWrapper", "GetUserObject", {Variant("nobody")});
   EXPECT_NE(failure.description().find(" METHOD: TalvoUtility.MerexServerWrapper.GetUserObject"),
             std::string::npos);
   EXPECT_NE(failure.description().find(
@@ -183,7 +186,8 @@ TEST_F(UtilityServicesTest, LanguageChoiceInDescriptionOrder) {
   database().WriteConfiguration(CommonDatabase());
   Execute("INSERT INTO INSTALLEDLANGUAGE (LOCALEID, LANGUAGEDESCRIPTION) VALUES (1033, 'English')");
   Execute("INSERT INTO INSTALLEDLANGUAGE (LOCALEID, LANGUAGEDESCRIPTION) VALUES (1031, 'Deutsch')");
-  Execute("INSERT INTO INSTALLEDLANGUAGE (LOCALEID, LANGUAGEDESCRIPTION) VALUES (1036, 'Francais')");
+  Execute(
+      "INSERT INTO INSTALLEDLANGUAGE (LOCALEID, LANGUAGEDESCRIPTION) VALUES (1036, 'Francais')");
   DictionaryPtr choice =
       Call("TalvoUtility.MerexServerWrapper", "usrCreateLanguageChoice").AsDictionary();
   ASSERT_EQ(choice->Count(), 3);

@@ -12,13 +12,13 @@ Migration InstalledLanguagesMigration() {
   migration.description = "installed languages";
   // The framework maintains the table; a locale listed twice is its fault,
   // which the language choice reports, so the key is not enforced here.
-  migration.tables.push_back(TableDef{"INSTALLEDLANGUAGE",
-                                      {{"LOCALEID", ColumnType::Integer, true, std::nullopt},
-                                       {"LANGUAGEDESCRIPTION", ColumnType::Text, false,
-                                        std::nullopt}},
-                                      {"LOCALEID"},
-                                      false,
-                                      ""});
+  migration.tables.push_back(
+      TableDef{"INSTALLEDLANGUAGE",
+               {{"LOCALEID", ColumnType::Integer, true, std::nullopt},
+                {"LANGUAGEDESCRIPTION", ColumnType::Text, false, std::nullopt}},
+               {"LOCALEID"},
+               false,
+               ""});
   return migration;
 }
 

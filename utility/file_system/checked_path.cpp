@@ -58,7 +58,8 @@ fs::path CheckedPath(const std::string& path) {
   return fs::path(native);
 }
 
-void FileSystemFailure(const std::string& what, const fs::path& path, const std::error_code& error) {
+void FileSystemFailure(const std::string& what, const fs::path& path,
+                       const std::error_code& error) {
   int32_t number = kPathFileAccessError;
   if (error == std::errc::no_such_file_or_directory) {
     number = fs::exists(path.parent_path()) || path.parent_path().empty() ? kFileNotFound

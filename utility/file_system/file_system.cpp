@@ -1,7 +1,7 @@
 #include "utility/file_system/file_system.h"
 
-#include <fstream>
 #include <unicode/unistr.h>
+#include <fstream>
 
 #include "utility/file_system/checked_path.h"
 #include "utility/file_system/file_times.h"
@@ -16,7 +16,8 @@ void RequireFile(const fs::path& path) {
   std::error_code error;
   fs::file_status status = fs::status(path, error);
   if (error || !fs::exists(status)) {
-    FileSystemFailure("File not found:", path, std::make_error_code(std::errc::no_such_file_or_directory));
+    FileSystemFailure("File not found:", path,
+                      std::make_error_code(std::errc::no_such_file_or_directory));
   }
   if (!fs::is_regular_file(status)) {
     FileSystemFailure("Not a file:", path, std::make_error_code(std::errc::is_a_directory));
@@ -131,9 +132,15 @@ void FileSystem::DeleteFile(const std::string& file_path) {
 void FileSystem::DeleteFolder(const std::string& folder_path) {
   Guard("TalvoUtility.FileSystem.DeleteFolder", [&] {
     fs::path folder = CheckedPath(folder_path);
-    std::error_code error;
-    if (!fs::is_directory(fs::symlink_status(folder, error))) return;
     if (!folder.has_filename()) folder = folder.parent_path();  // a final separator
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return;
+    // A link to a folder is removed itself; what it points to is not the
+    // caller's folder.
+    if (fs::is_symlink(folder, error)) {
+      if (!fs::remove(folder, error) || error) FileSystemFailure("Cannot delete", folder, error);
+      return;
+    }
     OpenFoldersForDeletion(folder);
     fs::remove_all(folder, error);
     if (error) FileSystemFailure("Cannot delete the folder", folder, error);

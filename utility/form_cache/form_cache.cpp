@@ -18,8 +18,7 @@ namespace {
 constexpr int32_t kCacheState = err::kInvalidProcedureCall;
 
 bool FileExists(const std::string& path) {
-  return CallByName(GetComponent("TalvoUtility.FileSystem"), "CheckIfFileExists",
-                    {Variant(path)})
+  return CallByName(GetComponent("TalvoUtility.FileSystem"), "CheckIfFileExists", {Variant(path)})
       .ToBool();
 }
 
@@ -127,7 +126,8 @@ std::string FormCache::UpdateCache(const PostedForm& form, const Variant& forced
       }
     }
     for (size_t i = 0; i < post.fields.size(); ++i) {
-      if (!merged[i]) table.Add(CacheRow{post.fields[i].first, post.fields[i].second, post.form_name});
+      if (!merged[i])
+        table.Add(CacheRow{post.fields[i].first, post.fields[i].second, post.form_name});
     }
     SaveCache();
     return std::string();
@@ -268,11 +268,10 @@ const MethodTable& FormCache::Methods() const {
                                                static_cast<Variant&>(a[1]).AsArray());
                        return Variant();
                      });
-    t.Add<FormCache>("CheckIfAtleastOneFieldExists", 1, {"i_aVarName"},
-                     [](FormCache& self, Arguments& a) {
-                       return Variant(
-                           self.CheckIfAtleastOneFieldExists(static_cast<Variant&>(a[0]).AsArray()));
-                     });
+    t.Add<FormCache>(
+        "CheckIfAtleastOneFieldExists", 1, {"i_aVarName"}, [](FormCache& self, Arguments& a) {
+          return Variant(self.CheckIfAtleastOneFieldExists(static_cast<Variant&>(a[0]).AsArray()));
+        });
     t.Add<FormCache>("CheckIfFieldExists", 1, {"i_aVarName"}, [](FormCache& self, Arguments& a) {
       return self.CheckIfFieldExists(static_cast<Variant&>(a[0]).AsArray());
     });

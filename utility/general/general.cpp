@@ -120,39 +120,35 @@ const MethodTable& General::Methods() const {
                      PostedFormPtr form = PostedForm::FromVariant(a[0]);
                      return Variant(self.GetFormVariable(*form, a[1].ToString()));
                    });
-    t.Add<General>("ValidateFormVarForLength", 3,
-                   {"i_vRequestForm", "i_sVariableName", "i_lLength"},
-                   [](General& self, Arguments& a) {
-                     PostedFormPtr form = PostedForm::FromVariant(a[0]);
-                     return Variant(
-                         self.ValidateFormVarForLength(*form, a[1].ToString(), a[2].ToLong()));
-                   });
+    t.Add<General>(
+        "ValidateFormVarForLength", 3, {"i_vRequestForm", "i_sVariableName", "i_lLength"},
+        [](General& self, Arguments& a) {
+          PostedFormPtr form = PostedForm::FromVariant(a[0]);
+          return Variant(self.ValidateFormVarForLength(*form, a[1].ToString(), a[2].ToLong()));
+        });
     t.Add<General>("DateTime", 2, {"i_dDateValue", "i_vLocaleID", "i_bWithTime"},
                    [](General& self, Arguments& a) {
                      bool with_time = !a[2].IsMissing() && a[2].ToBool();
                      return Variant(self.DateTime(a[0].ToDate(), a[1].ToLong(), with_time));
                    });
-    t.Add<General>("getValidTimeString", 2, {"i_vTimeString", "i_vLocaleID"},
-                   [](General& self, Arguments& a) {
-                     return self.getValidTimeString(a[0], a[1].ToLong());
-                   });
+    t.Add<General>(
+        "getValidTimeString", 2, {"i_vTimeString", "i_vLocaleID"},
+        [](General& self, Arguments& a) { return self.getValidTimeString(a[0], a[1].ToLong()); });
     t.Add<General>("GetTimeSeparator", 1, {"i_lLocaleId"}, [](General& self, Arguments& a) {
       return Variant(self.GetTimeSeparator(a[0].ToLong()));
     });
-    t.Add<General>("IsDateTime1OnOrBeforeDateTime2", 2, {"iDate1", "iDate2"},
-                   [](General& self, Arguments& a) {
-                     return Variant(self.IsDateTime1OnOrBeforeDateTime2(a[0].ToDate(), a[1].ToDate()));
-                   });
-    t.Add<General>("IsDateTime1OnOrAfterDateTime2", 2, {"iDate1", "iDate2"},
-                   [](General& self, Arguments& a) {
-                     return Variant(self.IsDateTime1OnOrAfterDateTime2(a[0].ToDate(), a[1].ToDate()));
-                   });
-    t.Add<General>("GetNordeIdentifier", 0, {}, [](General& self, Arguments&) {
-      return Variant(self.GetNordeIdentifier());
-    });
-    t.Add<General>("GetTalvoIdentifier", 0, {}, [](General& self, Arguments&) {
-      return Variant(self.GetTalvoIdentifier());
-    });
+    t.Add<General>(
+        "IsDateTime1OnOrBeforeDateTime2", 2, {"iDate1", "iDate2"}, [](General& self, Arguments& a) {
+          return Variant(self.IsDateTime1OnOrBeforeDateTime2(a[0].ToDate(), a[1].ToDate()));
+        });
+    t.Add<General>(
+        "IsDateTime1OnOrAfterDateTime2", 2, {"iDate1", "iDate2"}, [](General& self, Arguments& a) {
+          return Variant(self.IsDateTime1OnOrAfterDateTime2(a[0].ToDate(), a[1].ToDate()));
+        });
+    t.Add<General>("GetNordeIdentifier", 0, {},
+                   [](General& self, Arguments&) { return Variant(self.GetNordeIdentifier()); });
+    t.Add<General>("GetTalvoIdentifier", 0, {},
+                   [](General& self, Arguments&) { return Variant(self.GetTalvoIdentifier()); });
     return t;
   }();
   return table;

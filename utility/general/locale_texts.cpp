@@ -67,8 +67,9 @@ std::string WidenYear(const std::string& pattern) {
 }
 
 std::string IcuShortPattern(icu::DateFormat::EStyle style, bool date, const icu::Locale& locale) {
-  std::unique_ptr<icu::DateFormat> format(date ? icu::DateFormat::createDateInstance(style, locale)
-                                               : icu::DateFormat::createTimeInstance(style, locale));
+  std::unique_ptr<icu::DateFormat> format(date
+                                              ? icu::DateFormat::createDateInstance(style, locale)
+                                              : icu::DateFormat::createTimeInstance(style, locale));
   auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
   if (!simple) Raise(err::kInvalidProcedureCall, "The locale services have no date pattern");
   icu::UnicodeString pattern;

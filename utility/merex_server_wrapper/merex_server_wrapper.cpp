@@ -20,13 +20,11 @@ std::string MerexServerWrapper::GetSiteUrl() {
     ObjectPtr configuration = GetComponent("Merex.Configuration");
     const std::string ssl_mode =
         ConfigurationValue(configuration, "COMMONPARAMETERS", "SSLMODE").ToString();
-    std::string url = EqualsNoCase(ssl_mode, "None")
-                          ? "http://" + ConfigurationValue(configuration, "GLOBAL",
-                                                           "NONSECUREHOSTNAME")
-                                            .ToString()
-                          : "https://" +
-                                ConfigurationValue(configuration, "GLOBAL", "SECUREHOSTNAME")
-                                    .ToString();
+    std::string url =
+        EqualsNoCase(ssl_mode, "None")
+            ? "http://" +
+                  ConfigurationValue(configuration, "GLOBAL", "NONSECUREHOSTNAME").ToString()
+            : "https://" + ConfigurationValue(configuration, "GLOBAL", "SECUREHOSTNAME").ToString();
     return url + "/" +
            ConfigurationValue(configuration, "GLOBAL", "APPLICATIONDIRECTORY").ToString() + "/";
   });
@@ -52,9 +50,9 @@ ObjectPtr MerexServerWrapper::GetUserObject(const std::string& user_id) {
 DictionaryPtr MerexServerWrapper::usrCreateLanguageChoice() {
   return Guard("TalvoUtility.MerexServerWrapper.usrCreateLanguageChoice", [&] {
     db::ConnectionPtr connection = getMerexCommonConnection();
-    db::RecordsetPtr languages =
-        connection->Open("SELECT LOCALEID, LANGUAGEDESCRIPTION FROM INSTALLEDLANGUAGE ORDER BY "
-                         "LANGUAGEDESCRIPTION");
+    db::RecordsetPtr languages = connection->Open(
+        "SELECT LOCALEID, LANGUAGEDESCRIPTION FROM INSTALLEDLANGUAGE ORDER BY "
+        "LANGUAGEDESCRIPTION");
     DictionaryPtr choice = Dictionary::Create();
     for (; !languages->IsEOF(); languages->MoveNext()) {
       // A LOCALEID twice fails here: the page's choice lists each once.
