@@ -35,6 +35,9 @@
 //                                             or with a key starting with "$"
 //   {"$dict": {"compare": "text", "entries": [[key, value], ...]}}
 //                                             Dictionary comparing keys without case
+//   {"$form": [["name", ["v1", "v2"]], ["other", "v"]]}
+//                                             a posted form: its fields in order, each
+//                                             with its values (a text or texts)
 //   {"$object": "ClassName"}                  any other object (encoded, never decoded)
 //
 // Encode always writes the form that Decode reads back to the identical

@@ -11,6 +11,7 @@
 #include "foundation/values/dictionary.h"
 #include "foundation/values/index_range.h"
 #include "foundation/values/safe_array.h"
+#include "utility/posted_form/posted_form.h"
 
 namespace talvo::json {
 namespace {
@@ -190,6 +191,33 @@ class Decoder {
   Variant Dict(const Json& body, const std::string& path);
 };
 
+// {"$form": [["name", "value"], ["name", ["v1", "v2"]], ...]}: the fields in
+// order, each value a text or an array of texts.
+Variant DecodeForm(const Json& body, const std::string& path) {
+  if (!body.is_array()) Fail(path, "expected an array of [name, values] pairs");
+  auto form = utility::PostedForm::Create();
+  for (size_t n = 0; n < body.size(); ++n) {
+    const std::string where = path + "[" + std::to_string(n) + "]";
+    const Json& field = body[n];
+    if (!field.is_array() || field.size() != 2 || !field[0].is_string()) {
+      Fail(where, "expected a [name, values] pair with a text name");
+    }
+    std::vector<std::string> values;
+    if (field[1].is_string()) {
+      values.push_back(field[1].get<std::string>());
+    } else if (field[1].is_array()) {
+      for (const Json& value : field[1]) {
+        if (!value.is_string()) Fail(where + "[1]", "expected texts, got " + Dump(value));
+        values.push_back(value.get<std::string>());
+      }
+    } else {
+      Fail(where + "[1]", "expected a text or an array of texts, got " + Dump(field[1]));
+    }
+    form->Add(field[0].get<std::string>(), std::move(values));
+  }
+  return Variant(form);
+}
+
 Variant Decoder::Value(const Json& json, const std::string& path) {
   switch (json.type()) {
     case Json::value_t::null:
@@ -233,13 +261,14 @@ Variant Decoder::Tagged(const std::string& tag, const Json& body, const std::str
   if (tag == tag::kBytes) return DecodeBytes(body, path);
   if (tag == tag::kArray) return Array(body, path);
   if (tag == tag::kDict) return Dict(body, path);
+  if (tag == tag::kForm) return DecodeForm(body, path);
   if (tag == tag::kObject) {
     Fail(path, "an object (" + Dump(body) +
                    ") cannot be passed as JSON; only dictionaries travel by value");
   }
   Fail(path, "unknown tag \"" + tag +
                  "\" (known: $empty, $missing, $nothing, $int16, $double, $currency, $date, "
-                 "$bytes, $array, $dict)");
+                 "$bytes, $array, $dict, $form)");
 }
 
 // Refuses more elements than an array may hold, before any is decoded.

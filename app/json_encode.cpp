@@ -12,6 +12,7 @@
 #include "foundation/data_access/recordset.h"
 #include "foundation/values/dictionary.h"
 #include "foundation/values/safe_array.h"
+#include "utility/posted_form/posted_form.h"
 
 namespace talvo::json {
 namespace {
@@ -218,6 +219,13 @@ Json Encoder::Object(const ObjectPtr& object) {
   if (auto dictionary = std::dynamic_pointer_cast<Dictionary>(object)) return Dict(*dictionary);
   if (auto recordset = std::dynamic_pointer_cast<db::Recordset>(object)) {
     if (recordset->IsOpen()) return Rows(*recordset);
+  }
+  if (auto form = std::dynamic_pointer_cast<utility::PostedForm>(object)) {
+    Json fields = Json::array();
+    for (const auto& field : form->fields()) {
+      fields.push_back(Json::array({field->name(), Json(field->values())}));
+    }
+    return Tagged(tag::kForm, std::move(fields));
   }
   return Tagged(tag::kObject, object->ClassName());
 }

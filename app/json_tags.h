@@ -14,4 +14,6 @@ inline constexpr const char* kArray = "$array";
 inline constexpr const char* kDict = "$dict";
 inline constexpr const char* kObject = "$object";
 inline constexpr const char* kRecordset = "$recordset";
+// A posted form of the page framework (utility/posted_form/posted_form.h).
+inline constexpr const char* kForm = "$form";
 }  // namespace talvo::json::tag

@@ -12,7 +12,8 @@ const std::vector<Migration>& Migrations() {
       PriceIndexesMigration(),      // 4
       TierIndexesMigration(),       // 5
       NumberColumnsMigration(),     // 6
-      AlertTablesMigration(),       // 7
+      AlertTablesMigration(),         // 7
+      InstalledLanguagesMigration(),  // 8
   };
   return migrations;
 }

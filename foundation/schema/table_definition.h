@@ -84,6 +84,8 @@ Migration TierIndexesMigration();
 Migration NumberColumnsMigration();
 // Alerts and their subscriptions (alert_tables.cpp).
 Migration AlertTablesMigration();
+// The framework's installed languages (installed_languages.cpp).
+Migration InstalledLanguagesMigration();
 
 // SQLite keeps text stored in a column declared numeric ("12x" in an
 // amount); these triggers make such a write fail, as PostgreSQL's number
