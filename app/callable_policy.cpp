@@ -4,7 +4,7 @@
 
 #include "foundation/errors/failure.h"
 #include "foundation/framework/configuration.h"
-#include "foundation/values/text_case.h"
+#include "foundation/values/text.h"
 
 namespace talvo::app {
 namespace {

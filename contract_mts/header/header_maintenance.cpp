@@ -9,7 +9,7 @@
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
 #include "foundation/interfaces/text_accumulator.h"
-#include "foundation/values/text_case.h"
+#include "foundation/values/text.h"
 
 namespace talvo::contract_mts {
 namespace {
