@@ -12,6 +12,8 @@ const std::vector<Migration>& Migrations() {
       PriceIndexesMigration(),      // 4
       TierIndexesMigration(),       // 5
       NumberColumnsMigration(),     // 6
+      // 7 and 8 are taken by changes made beside this one.
+      ScheduleKeyAndExpiryIndexesMigration(),  // 9
   };
   return migrations;
 }

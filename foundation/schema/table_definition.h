@@ -82,6 +82,9 @@ Migration PriceIndexesMigration();
 Migration TierIndexesMigration();
 // SQLite's number columns refuse text (number_columns.cpp).
 Migration NumberColumnsMigration();
+// One delivery schedule per line and date; expiry indexes
+// (schedule_search_indexes.cpp).
+Migration ScheduleKeyAndExpiryIndexesMigration();
 
 // SQLite keeps text stored in a column declared numeric ("12x" in an
 // amount); these triggers make such a write fail, as PostgreSQL's number
