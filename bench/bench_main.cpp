@@ -28,6 +28,7 @@
 
 #include "app/all_components.h"
 #include "bench/data_set.h"
+#include "bench/listing_benchmarks.h"
 #include "bench/query_benchmarks.h"
 #include "bench/summary.h"
 
@@ -115,7 +116,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Cannot generate the data sets: %s\n", e.what());
     return 1;
   }
-  for (const auto& set : sets) talvo::bench::RegisterQueryBenchmarks(*set);
+  for (const auto& set : sets) {
+    talvo::bench::RegisterQueryBenchmarks(*set);
+    talvo::bench::RegisterListingBenchmarks(*set);
+  }
 
   talvo::bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

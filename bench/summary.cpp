@@ -52,7 +52,8 @@ void SummaryReporter::PrintSummary() const {
   for (const std::string& set : data_sets) {
     std::printf("%s\n", set.c_str());
     for (const char* method :
-         {"GetContractHeaderDetails", "GetAllLinesFromHeader", "GetEffectivePrice"}) {
+         {"GetContractHeaderDetails", "GetAllLinesFromHeader", "GetEffectivePrice",
+          "GetActiveContractFieldsperSupplier", "GetContractsForAutomaticRFQGeneration"}) {
       const double* component = find(set + "/" + method + "/component");
       if (!component) continue;
       std::printf("  %-26s component %s", method, Time(*component).c_str());

@@ -36,36 +36,57 @@ std::string CategoryList(const Variant& categories) {
   return sql;
 }
 
+// The listing's columns, in the order of the SELECT below: positions are
+// fixed, so each value is read by position instead of by name.
+enum Column {
+  kHeaderId,
+  kCategory,
+  kPartner,
+  kCurrency,
+  kHeaderAddress,
+  kPaymentTerm,
+  kPaymentMethod,
+  kDeliveryTerm,
+  kDeliveryMethod,
+  kPackagingTerm,
+  kWarrantyTerm,
+  kPenaltyTerm,
+  kLineId,
+  kProduct,
+  kQuantity,
+  kUnit,
+  kPrice,
+  kLineAddress
+};
+
 // A value's text form; the listing's fields that must be set fail on NULL.
-std::string Field(const db::Recordset& row, const char* column) {
-  return row.Field(column).ToString();
+std::string Field(const db::Recordset& row, Column column) {
+  return row.Field(static_cast<int32_t>(column)).ToString();
 }
-std::string FieldOrEmpty(const db::Recordset& row, const char* column) {
-  const Variant value = row.Field(column);
+std::string FieldOrEmpty(const db::Recordset& row, Column column) {
+  const Variant value = row.Field(static_cast<int32_t>(column));
   return value.IsNull() ? std::string() : value.ToString();
 }
 // An address identifier, "0" when there is none.
-std::string Address(const db::Recordset& row, const char* column) {
+std::string Address(const db::Recordset& row, Column column) {
   const std::string text = FieldOrEmpty(row, column);
   return text.empty() ? "0" : text;
 }
 
 std::string HeaderText(const db::Recordset& row) {
-  std::string text = Field(row, "CONTRACTHEADERID") + "|" + Field(row, "CATEGORYID") + "|" +
-                     Field(row, "BUSINESSPARTNERID") + "|" + Field(row, "CURRENCYCODE") + "|" +
-                     Address(row, "HDRADDR");
-  for (const char* term :
-       {"PAYMENTTERMCODE", "PAYMENTMETHODCODE", "DELIVERYTERMCODE", "DELIVERYMETHODCODE",
-        "PACKAGINGTERMCODE", "WARRANTYTERMCODE", "PENALTYTERMCODE"}) {
+  std::string text = Field(row, kHeaderId) + "|" + Field(row, kCategory) + "|" +
+                     Field(row, kPartner) + "|" + Field(row, kCurrency) + "|" +
+                     Address(row, kHeaderAddress);
+  for (Column term : {kPaymentTerm, kPaymentMethod, kDeliveryTerm, kDeliveryMethod, kPackagingTerm,
+                      kWarrantyTerm, kPenaltyTerm}) {
     text += "|" + FieldOrEmpty(row, term);
   }
   return text;
 }
 
 std::string LineText(const db::Recordset& row) {
-  return FieldOrEmpty(row, "PRODID") + "|" + Field(row, "QUANTITY") + "|" + Field(row, "UNIT") +
-         "|" + Field(row, "PRICE") + "|" + Address(row, "LINEADDR") + "|" +
-         Field(row, "CONTRACTLINEID");
+  return FieldOrEmpty(row, kProduct) + "|" + Field(row, kQuantity) + "|" + Field(row, kUnit) + "|" +
+         Field(row, kPrice) + "|" + Address(row, kLineAddress) + "|" + Field(row, kLineId);
 }
 
 }  // namespace
@@ -100,7 +121,7 @@ DictionaryPtr Contract::GetContractsForAutomaticRFQGeneration(const Variant& cat
     std::string lines_text;
     int32_t previous = 0;
     for (; !rows->IsEOF(); rows->MoveNext()) {
-      const int32_t header_id = rows->Field("CONTRACTHEADERID").ToLong();
+      const int32_t header_id = rows->Field(int32_t{kHeaderId}).ToLong();
       if (!header_text.empty() && header_id != previous) {
         candidates->Add(Variant(header_text), Variant(lines_text));
         lines_text.clear();

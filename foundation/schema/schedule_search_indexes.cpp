@@ -1,4 +1,5 @@
-// Version 9: one delivery schedule per line and date, and expiry indexes.
+// Version 9: one delivery schedule per line and date; category and expiry
+// indexes.
 //
 // InsertDeliverySchedule tests for a schedule on the date before it
 // writes; two callers doing so at once both pass the test.  A unique index
@@ -9,9 +10,13 @@
 // stops the upgrade on the index, naming it, rather than losing either
 // quantity silently.
 //
-// The automatic RFQ listing asks for lines, or for headers of lines
-// without expiry, expiring on or before one date; an index on each expiry
-// date answers that range instead of every active line of the categories.
+// The automatic RFQ listing asks for the active contracts of a few
+// categories, then for their lines, or headers of lines without expiry,
+// expiring on or before one date.  An index on (CATEGORYID, HEADERSTATUS)
+// lets the engines start from those contracts and reach their lines by key
+// (without it SQLite walks every active line of the database); an index on
+// each expiry date answers the date range where it is the narrower
+// condition.
 #include "foundation/schema/table_definition.h"
 
 namespace talvo::schema {
@@ -19,7 +24,7 @@ namespace talvo::schema {
 Migration ScheduleKeyAndExpiryIndexesMigration() {
   Migration migration;
   migration.version = 9;
-  migration.description = "delivery schedule key and expiry indexes";
+  migration.description = "delivery schedule key, category and expiry indexes";
   for (auto* statements : {&migration.sqlite_statements, &migration.postgres_statements}) {
     *statements = {
         "DROP INDEX IF EXISTS IX_CONTRACTDELSCHEDULE_LINE",
@@ -28,6 +33,7 @@ Migration ScheduleKeyAndExpiryIndexesMigration() {
     };
   }
   migration.indexes = {
+      {"IX_CONTRACTHEADER_CATEGORY", "CONTRACTHEADER", {"CATEGORYID", "HEADERSTATUS"}},
       {"IX_CONTRACTLINE_EXPIRY", "CONTRACTLINE", {"EXPIRYDATE"}},
       {"IX_CONTRACTHEADER_EXPIRY", "CONTRACTHEADER", {"EXPIRYDATE"}},
   };

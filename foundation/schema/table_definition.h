@@ -82,7 +82,7 @@ Migration PriceIndexesMigration();
 Migration TierIndexesMigration();
 // SQLite's number columns refuse text (number_columns.cpp).
 Migration NumberColumnsMigration();
-// One delivery schedule per line and date; expiry indexes
+// One delivery schedule per line and date; category and expiry indexes
 // (schedule_search_indexes.cpp).
 Migration ScheduleKeyAndExpiryIndexesMigration();
 
