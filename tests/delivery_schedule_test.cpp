@@ -5,7 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "contract_mts/line/contract_line.h"
 #include "foundation/data_access/connection.h"
+#include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
 #include "tests/contract_line_fixture.h"
 
@@ -245,9 +247,11 @@ TEST_F(DeliveryScheduleTest, CopyGivesTargetLinesTheSourceSchedules) {
   map.At(1, 1) = Variant(int32_t{8});
   map.At(0, 2) = Variant(int32_t{5});
   map.At(1, 2) = Variant(int32_t{0});  // line 5 was not copied
-  db::ConnectionPtr connection = Connect();
-  VariantList args{Variant(header_), Variant(target), Variant(map), Variant(connection)};
-  GetComponent("TalvoContractMTS.ContractLine")->Invoke("CopyDeliverySchedules", args);
+  ObjectPtr component = GetComponent("TalvoContractMTS.ContractLine");
+  db::ConnectionPtr connection = GetTalvoConnection();
+  dynamic_cast<contract_mts::ContractLine&>(*component)
+      .CopyDeliverySchedules(header_, target, Variant(map), connection);
+  CloseConnection(connection);
   EXPECT_EQ(Schedules(7, target), 2);
   EXPECT_DOUBLE_EQ(QuantityOn(7, Day(3, 1, 9), target).ToDouble(), 1.25);
   EXPECT_DOUBLE_EQ(QuantityOn(7, Day(3, 2), target).ToDouble(), 2);

@@ -96,13 +96,6 @@ const MethodTable& ContractLine::Methods() const {
           self.InsertContractUserData(a[0].ToLong(), a[1], a[2], a[3], ConnectionArgument(a[4]));
           return Variant();
         });
-    t.Add<ContractLine>(
-        "CopyDeliverySchedules", 4,
-        {"sourceHeaderId", "targetHeaderId", "lineMap", ConnectionRef("connection")},
-        [](ContractLine& self, Args& a) {
-          self.CopyDeliverySchedules(a[0].ToLong(), a[1].ToLong(), a[2], ConnectionArgument(a[3]));
-          return Variant();
-        });
     return t;
   }();
   return table;
