@@ -29,10 +29,10 @@ bool IsBlankEntry(const Dictionary& row, const char* column) {
   return value.IsNull() || IsBlankText(value.ToString());
 }
 
-// A window without a start is no window at all, even with an end: lines
-// written before delivery windows had a start date carry only an end that
-// was never meant to restrict schedules, and callers rely on being able to
-// schedule against them.  Both bounds count as inside.
+// The window is opened by its start date: a line without one takes
+// deliveries on any date, and its end date alone restricts nothing.  Pages
+// schedule freely against such lines today; testing the end alone would
+// start refusing schedules they rely on.  Both bounds count as inside.
 bool OutsideWindow(const Dictionary& row, DateTime date) {
   if (IsBlankEntry(row, "DELBEGINDT")) return false;
   if (date < row.Item(Variant("DELBEGINDT")).ToDate()) return true;
