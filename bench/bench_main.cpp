@@ -29,6 +29,7 @@
 #include "app/all_components.h"
 #include "bench/alert_benchmarks.h"
 #include "bench/data_set.h"
+#include "bench/listing_benchmarks.h"
 #include "bench/query_benchmarks.h"
 #include "bench/summary.h"
 
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
   for (const auto& set : sets) {
     talvo::bench::RegisterQueryBenchmarks(*set);
     talvo::bench::RegisterAlertBenchmarks(*set);
+    talvo::bench::RegisterListingBenchmarks(*set);
   }
 
   talvo::bench::SummaryReporter reporter;

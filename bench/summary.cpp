@@ -51,8 +51,10 @@ void SummaryReporter::PrintSummary() const {
   for (const auto& [name, seconds] : seconds_) data_sets.insert(Split(name).data_set);
   for (const std::string& set : data_sets) {
     std::printf("%s\n", set.c_str());
-    for (const char* method : {"GetContractHeaderDetails", "GetAllLinesFromHeader",
-                               "GetEffectivePrice", "RaiseAlerts", "BatchDeleteExpiredAlerts"}) {
+    for (const char* method :
+         {"GetContractHeaderDetails", "GetAllLinesFromHeader", "GetEffectivePrice", "RaiseAlerts",
+          "BatchDeleteExpiredAlerts", "GetActiveContractFieldsperSupplier",
+          "GetContractsForAutomaticRFQGeneration"}) {
       const double* component = find(set + "/" + method + "/component");
       if (!component) continue;
       std::printf("  %-26s component %s", method, Time(*component).c_str());

@@ -52,6 +52,35 @@ class Contract : public Component {
   // Null when the contract has no schedules.
   DictionaryPtr GetContractDeliverySchedule(int32_t contract_header_id,
                                             int32_t contract_line_id = 0);
+
+  // Search and listings.
+  //
+  // The SQL text of the contract search page: one row per line within the
+  // criteria's ranges that the user "CURRENTUSER" may see (their own
+  // contracts, and the active ones open to all buyers); a text that selects
+  // nothing when no criterion is given.  The text is the site engine's, to
+  // be run as it stands.
+  std::string SearchContracts(const DictionaryPtr& criteria);
+  // The same search, run: one page of rows, "ROWS" (an array of one
+  // dictionary per row, column name -> value) and "MORE" (true when a
+  // further page follows).  `page_size` 1..1000, 100 when left out; `page`
+  // counts from 1.
+  DictionaryPtr SearchContractRows(const DictionaryPtr& criteria,
+                                   const Variant& page_size = Variant::Missing(),
+                                   const Variant& page = Variant::Missing());
+  // The active lines of a product, ordered by supplier: a table indexed
+  // (row, field) with the columns named in `line_field_names`; Empty when
+  // there is none.
+  Variant GetActiveContractFieldsperSupplier(int32_t product_id, const Variant& line_field_names);
+  // The buyer's draft contracts with a partner in a category: a table
+  // (row, field) of CONTRACTHEADERID, TITLE, EFFECTIVEDATE, EXPIRYDATE;
+  // Empty when there is none or an identifier is not positive.
+  Variant GetAllContractsPerBPAndCatgCode(int32_t partner_id, int32_t category_id,
+                                          const std::string& buyer_id);
+  // Active lines of the categories expiring within `maximum_interval` days
+  // (or already expired) without an RFQ yet: header text -> line texts.
+  DictionaryPtr GetContractsForAutomaticRFQGeneration(const Variant& categories,
+                                                      int32_t maximum_interval);
 };
 
 }  // namespace talvo::contract_query

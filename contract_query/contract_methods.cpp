@@ -65,6 +65,29 @@ const MethodTable& Contract::Methods() const {
         "GetContractDeliverySchedule", 1, {"headerId", "lineId"}, [](Contract& self, Args& a) {
           return Variant(self.GetContractDeliverySchedule(a[0].ToLong(), OptionalLong(a[1], 0)));
         });
+    t.Add<Contract>("SearchContracts", 1, {"criteria"}, [](Contract& self, Args& a) {
+      return Variant(self.SearchContracts(a[0].AsDictionary()));
+    });
+    t.Add<Contract>("GetActiveContractFieldsperSupplier", 2, {"productId", "lineFieldNames"},
+                    [](Contract& self, Args& a) {
+                      return self.GetActiveContractFieldsperSupplier(a[0].ToLong(), a[1]);
+                    });
+    t.Add<Contract>("GetAllContractsPerBPAndCatgCode", 3, {"partnerId", "categoryId", "buyerId"},
+                    [](Contract& self, Args& a) {
+                      return self.GetAllContractsPerBPAndCatgCode(a[0].ToLong(), a[1].ToLong(),
+                                                                  a[2].ToString());
+                    });
+    t.Add<Contract>(
+        "GetContractsForAutomaticRFQGeneration", 2, {"categories", "maximumInterval"},
+        [](Contract& self, Args& a) {
+          return Variant(self.GetContractsForAutomaticRFQGeneration(a[0], a[1].ToLong()));
+        });
+    // Beyond the page's interface: the search run, for callers that
+    // cannot run SQL text.
+    t.Add<Contract>("SearchContractRows", 1, {"criteria", "pageSize", "page"},
+                    [](Contract& self, Args& a) {
+                      return Variant(self.SearchContractRows(a[0].AsDictionary(), a[1], a[2]));
+                    });
     return t;
   }();
   return table;

@@ -19,6 +19,7 @@
 
 #include "foundation/components/component.h"
 #include "foundation/data_access/connection.h"
+#include "foundation/values/date_time.h"
 #include "foundation/values/dictionary.h"
 
 namespace talvo::contract_mts {
@@ -71,6 +72,22 @@ class ContractLine : public Component {
   Variant GetContractPriceDiscFromBreakup(int32_t header_id, int32_t line_id, double quantity,
                                           int32_t breakup_type, int32_t breakup_kind);
 
+  // Delivery schedules: one dated quantity per line and date (time of day
+  // included).  None of them votes; the caller's transaction decides.
+  //
+  // Adds one schedule after checking the date against the line's delivery
+  // window (DELBEGINDT..DELENDDT, bounds inside) and refusing a second
+  // schedule on the same date.
+  void InsertDeliverySchedule(int32_t header_id, int32_t line_id, DateTime delivery_date,
+                              double quantity);
+  // New quantities for existing schedules: `schedules` maps a delivery date
+  // (a date, or text that reads as one) to its quantity.  Dates without a
+  // schedule are ignored; nothing is inserted.
+  void UpdateDeliverySchedule(int32_t header_id, int32_t line_id, const DictionaryPtr& schedules);
+  // Deletes the schedules of the given dates (an array); dates without a
+  // schedule are ignored.
+  void DeleteDeliverySchedule(int32_t header_id, int32_t line_id, const Variant& delivery_dates);
+
   // Internal to the deliverable.
 
   // Stores user-defined attribute values of new lines: `user_data` is a
@@ -97,6 +114,11 @@ class ContractLine : public Component {
                          const Variant& line_map, const db::ConnectionPtr& connection);
   void CopyDiscountBreakups(int32_t source_header_id, int32_t target_header_id,
                             const Variant& line_map, const db::ConnectionPtr& connection);
+  // Copies every schedule of the source lines to the target lines of
+  // `line_map` (as for the tiers), dates and quantities unchanged, on the
+  // caller's connection.  The target lines' windows are not tested.
+  void CopyDeliverySchedules(int32_t source_header_id, int32_t target_header_id,
+                             const Variant& line_map, const db::ConnectionPtr& connection);
 
  private:
   // The steps price and discount tiers share; `source` names the public

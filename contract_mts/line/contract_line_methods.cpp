@@ -71,6 +71,23 @@ const MethodTable& ContractLine::Methods() const {
                               a[0].ToLong(), a[1].ToLong(), a[2].ToDouble(), EnumArgument(a[3]),
                               EnumArgument(a[4]));
                         });
+    t.Add<ContractLine>(
+        "InsertDeliverySchedule", 4, {"headerId", "lineId", "deliveryDate", "quantity"},
+        [](ContractLine& self, Args& a) {
+          self.InsertDeliverySchedule(a[0].ToLong(), a[1].ToLong(), a[2].ToDate(), a[3].ToDouble());
+          return Variant();
+        });
+    t.Add<ContractLine>("UpdateDeliverySchedule", 3, {"headerId", "lineId", "schedules"},
+                        [](ContractLine& self, Args& a) {
+                          self.UpdateDeliverySchedule(a[0].ToLong(), a[1].ToLong(),
+                                                      a[2].AsDictionary());
+                          return Variant();
+                        });
+    t.Add<ContractLine>("DeleteDeliverySchedule", 3, {"headerId", "lineId", "deliveryDates"},
+                        [](ContractLine& self, Args& a) {
+                          self.DeleteDeliverySchedule(a[0].ToLong(), a[1].ToLong(), a[2]);
+                          return Variant();
+                        });
     // Internal to the deliverable.
     t.Add<ContractLine>(
         "InsertContractUserData", 5,

@@ -17,6 +17,8 @@ constexpr int32_t kDiscountBreakupAlreadyDefined = -2147218968;  // base + 2536
 constexpr int32_t kPriceBreakupDoesNotExist = -2147218967;       // base + 2537
 constexpr int32_t kDiscountBreakupDoesNotExist = -2147218966;    // base + 2538
 constexpr int32_t kLineAmountExceedsLimit = -2147218961;         // base + 2543
+constexpr int32_t kDeliveryDateOutsideWindow = -2147218934;      // base + 2570
+constexpr int32_t kDeliveryScheduleExists = -2147218933;         // base + 2571
 constexpr int32_t kMaximumQuantityBelowQuantity = -2147218928;   // base + 2576
 
 }  // namespace talvo::contract_mts

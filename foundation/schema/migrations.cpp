@@ -14,6 +14,7 @@ const std::vector<Migration>& Migrations() {
       NumberColumnsMigration(),     // 6
       AlertTablesMigration(),         // 7
       InstalledLanguagesMigration(),  // 8
+      ScheduleKeyAndExpiryIndexesMigration(),  // 9
   };
   return migrations;
 }

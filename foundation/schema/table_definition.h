@@ -86,6 +86,9 @@ Migration NumberColumnsMigration();
 Migration AlertTablesMigration();
 // The framework's installed languages (installed_languages.cpp).
 Migration InstalledLanguagesMigration();
+// One delivery schedule per line and date; category and expiry indexes
+// (schedule_search_indexes.cpp).
+Migration ScheduleKeyAndExpiryIndexesMigration();
 
 // SQLite keeps text stored in a column declared numeric ("12x" in an
 // amount); these triggers make such a write fail, as PostgreSQL's number
