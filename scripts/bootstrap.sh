@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libpq-dev postgresql postgresql-contrib
   libcurl4-openssl-dev libpugixml-dev libicu-dev libspdlog-dev nlohmann-json3-dev
   libcpp-httplib-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev locales
+  python3 python3-aiosmtpd python3-pyftpdlib vsftpd
 )
 
 missing=()
