@@ -16,6 +16,8 @@ TALVO_TEST_PG_URI="$(scripts/test-postgres.sh start)"
 export TALVO_TEST_PG_URI
 trap 'scripts/test-postgres.sh stop' EXIT
 
+# Tests that need a loopback server (SMTP, FTP) fail instead of skipping here.
+export CI="${CI:-1}"
 ctest --test-dir build --output-on-failure -j"$JOBS"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTALVO_SANITIZE=ON -DTALVO_BUILD_BENCH=OFF >/dev/null

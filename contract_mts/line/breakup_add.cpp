@@ -9,6 +9,7 @@
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
 #include "foundation/errors/failure.h"
+#include "foundation/interfaces/text_accumulator.h"
 
 namespace talvo::contract_mts {
 namespace {
@@ -32,11 +33,12 @@ bool TierExists(const BreakupKind& kind, int32_t header_id, int32_t line_id, dou
 void InsertTier(const BreakupKind& kind, const db::ConnectionPtr& connection, int32_t header_id,
                 int32_t line_id, const SafeArray& tier) {
   if (kind.kind == EBreakupKind::PRICE) {
-    connection->Execute(
-        "INSERT INTO CONTRACTPRICE (CONTRACTHEADERID, CONTRACTLINEID, QUANTITY, "
-        "PRICE) VALUES (" +
-        db::SqlLong(header_id) + "," + db::SqlLong(line_id) + "," +
-        db::SqlDouble(tier.At(0).ToDouble()) + "," + db::SqlDouble(tier.At(1).ToDouble()) + ")");
+    auto sql = NewTextAccumulator();
+    sql->Add("INSERT INTO CONTRACTPRICE (CONTRACTHEADERID, CONTRACTLINEID, QUANTITY, PRICE)");
+    sql->Add(" VALUES (" + db::SqlLong(header_id) + "," + db::SqlLong(line_id));
+    sql->Add("," + db::SqlDouble(tier.At(0).ToDouble()));
+    sql->Add("," + db::SqlDouble(tier.At(1).ToDouble()) + ")");
+    connection->Execute(sql->Value());
     return;
   }
   db::RecordsetPtr row = connection->Open("SELECT * FROM CONTRACTDISCOUNT WHERE 0=1",

@@ -5,6 +5,7 @@
 #include "contract_mts/line/line_values.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
+#include "foundation/interfaces/text_accumulator.h"
 
 namespace talvo::contract_mts {
 
@@ -33,11 +34,14 @@ void ContractLine::CopyBreakups(const BreakupKind& kind, const char* source,
       const Variant& target_line = pairs.At(1, j);
       // A source line that was not copied has no target to carry its tiers.
       if (target_line.IsBlank() || !Differs(target_line, Variant(int32_t{0}))) continue;
-      connection->Execute("INSERT INTO " + std::string(kind.table) +
-                          " (CONTRACTHEADERID, CONTRACTLINEID, " + columns + ") ( SELECT " +
-                          db::SqlLong(target_header_id) + "," + db::SqlLong(target_line.ToLong()) +
-                          ", " + columns + kind.copy_source + db::SqlLong(source_header_id) +
-                          " AND CONTRACTLINEID = " + db::SqlLong(pairs.At(0, j).ToLong()) + ")");
+      auto sql = NewTextAccumulator();
+      sql->Add("INSERT INTO " + std::string(kind.table));
+      sql->Add(" (CONTRACTHEADERID, CONTRACTLINEID, " + columns + ")");
+      sql->Add(" ( SELECT " + db::SqlLong(target_header_id) + "," +
+               db::SqlLong(target_line.ToLong()) + ", " + columns);
+      sql->Add(kind.copy_source + db::SqlLong(source_header_id));
+      sql->Add(" AND CONTRACTLINEID = " + db::SqlLong(pairs.At(0, j).ToLong()) + ")");
+      connection->Execute(sql->Value());
     }
   });
 }

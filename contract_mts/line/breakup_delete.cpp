@@ -6,6 +6,7 @@
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/errors/failure.h"
+#include "foundation/interfaces/text_accumulator.h"
 
 namespace talvo::contract_mts {
 
@@ -39,13 +40,16 @@ void ContractLine::DeleteBreakups(const BreakupKind& kind, const char* source, i
     // price or discount.
     LockLine(*connection, header_id, line_id);
     // Quantities that are no tier are ignored as long as one of them is.
-    if (!CheckIfExistsWithSql("SELECT CONTRACTLINEID FROM " + std::string(kind.table) + " " +
-                                  of_line + " AND QUANTITY IN(" + list + ")",
-                              connection)) {
+    auto exists = NewTextAccumulator();
+    exists->Add("SELECT CONTRACTLINEID FROM " + std::string(kind.table) + " ");
+    exists->Add(of_line + " AND QUANTITY IN(" + list + ")");
+    if (!CheckIfExistsWithSql(exists->Value(), connection)) {
       Raise(kind.does_not_exist, kind.does_not_exist_text);
     }
-    connection->Execute("DELETE FROM " + std::string(kind.table) + of_line + " AND QUANTITY IN (" +
-                        list + ")");
+    auto remove = NewTextAccumulator();
+    remove->Add("DELETE FROM " + std::string(kind.table));
+    remove->Add(of_line + " AND QUANTITY IN (" + list + ")");
+    connection->Execute(remove->Value());
 
     db::RecordsetPtr line = ReadLineState(connection, kind.line_after_delete, header_id, line_id);
     bool changed = false;

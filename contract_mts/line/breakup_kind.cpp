@@ -7,6 +7,7 @@
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
+#include "foundation/interfaces/text_accumulator.h"
 
 namespace talvo::contract_mts {
 
@@ -55,9 +56,11 @@ db::RecordsetPtr ReadLineState(db::ConnectionPtr& connection, const char* select
   // What is written back is computed from this state and the tiers read
   // after it.
   LockLine(*connection, header_id, line_id);
-  db::RecordsetPtr line = connection->Open(
-      select + db::SqlLong(header_id) + " AND CONTRACTLINEID = " + db::SqlLong(line_id),
-      db::CursorType::Static, db::LockType::BatchOptimistic, 1);
+  auto sql = NewTextAccumulator();
+  sql->Add(select + db::SqlLong(header_id));
+  sql->Add(" AND CONTRACTLINEID = " + db::SqlLong(line_id));
+  db::RecordsetPtr line =
+      connection->Open(sql->Value(), db::CursorType::Static, db::LockType::BatchOptimistic, 1);
   line->Detach();
   CloseConnection(connection);
   return line;

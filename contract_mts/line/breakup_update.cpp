@@ -9,6 +9,7 @@
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
 #include "foundation/errors/failure.h"
+#include "foundation/interfaces/text_accumulator.h"
 
 namespace talvo::contract_mts {
 namespace {
@@ -52,10 +53,12 @@ void ContractLine::UpdateBreakups(const BreakupKind& kind, const char* source, i
     const bool price = kind.kind == EBreakupKind::PRICE;
     // Each stored tier takes the caller's column of its own quantity, so
     // neither the order of the rows nor that of the columns matters.
-    const std::string sql = "SELECT * FROM " + std::string(kind.table) +
-                            " WHERE CONTRACTHEADERID = " + db::SqlLong(header_id) +
-                            " AND CONTRACTLINEID = " + db::SqlLong(line_id) + " AND QUANTITY IN(" +
-                            QuantityList(GivenQuantities(values)) + ") ORDER BY QUANTITY";
+    auto query = NewTextAccumulator();
+    query->Add("SELECT * FROM " + std::string(kind.table));
+    query->Add(" WHERE CONTRACTHEADERID = " + db::SqlLong(header_id));
+    query->Add(" AND CONTRACTLINEID = " + db::SqlLong(line_id));
+    query->Add(" AND QUANTITY IN(" + QuantityList(GivenQuantities(values)) + ") ORDER BY QUANTITY");
+    const std::string sql = query->Value();
     db::ConnectionPtr connection = GetTalvoConnection();
     // The line first, then its tiers: the line's price or discount is
     // taken from the tiers as this change leaves them.
