@@ -6,30 +6,12 @@
 #include "contract_query/contract.h"
 #include "contract_query/search_criteria.h"
 #include "foundation/components/component_host.h"
-#include "foundation/data_access/sql/dialect.h"
 #include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/sql/dialect.h"
 #include "foundation/errors/failure.h"
 #include "foundation/values/safe_array.h"
 
 namespace talvo::contract_query {
-namespace search {
-
-// The connection text chosen as GetTalvoConnection chooses it: the
-// tendering product's over the procurement product's.
-db::Engine SiteEngine() {
-  ObjectPtr configuration = GetComponent("Merex.Configuration");
-  for (const char* application : {"Norde", "Pellam"}) {
-    if (CallByName(configuration, "HasApplication", {Variant(application)}).ToBool()) {
-      CallByName(configuration, "SetApplication", {Variant(application), Variant(int32_t{0})});
-      break;
-    }
-  }
-  return db::EngineOf(
-      CallByName(configuration, "GetConnectionString", {Variant("Ledra")}).ToString());
-}
-
-}  // namespace search
-
 namespace {
 
 int32_t PageArgument(const Variant& value, int32_t fallback, int32_t highest, const char* what) {
@@ -61,7 +43,7 @@ std::string Contract::SearchContracts(const DictionaryPtr& criteria) {
     // engine's (on PostgreSQL the ORDER BY states where NULL sorts, as
     // SQLite sorts it).  Run through a connection of this system again it
     // stays the same: the adaptation leaves adapted text as it is.
-    return db::AdaptSql(search::BuildSearchSql(*criteria), search::SiteEngine());
+    return db::AdaptSql(search::BuildSearchSql(*criteria), GetTalvoEngine());
   });
 }
 

@@ -13,10 +13,6 @@ namespace talvo::contract_query::search {
 // engine); see Contract::SearchContracts.
 std::string BuildSearchSql(const Dictionary& criteria);
 
-// The engine of the site's contract database, read from the site
-// configuration without opening a connection.
-db::Engine SiteEngine();
-
 // Page sizes of SearchContractRows.
 constexpr int32_t kDefaultPageSize = 100;
 constexpr int32_t kMaximumPageSize = 1000;

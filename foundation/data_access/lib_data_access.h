@@ -21,6 +21,10 @@ namespace talvo {
 // call.  "Norde" is selected over "Pellam" when both are installed.
 db::ConnectionPtr GetTalvoConnection();
 
+// The engine of the contract database, from the same cached settings,
+// without opening a connection (for SQL text handed to a page that runs it).
+db::Engine GetTalvoEngine();
+
 // Forgets this thread's cached connection settings (the next
 // GetTalvoConnection reads the configuration again).  For the program and
 // tests that switch sites.

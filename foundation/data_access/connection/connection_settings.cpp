@@ -2,10 +2,10 @@
 #include <string>
 
 #include "foundation/components/component_host.h"
+#include "foundation/components/guard.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/errors/error_handler.h"
 #include "foundation/values/text.h"
-#include "foundation/components/guard.h"
 
 namespace talvo {
 namespace {
@@ -40,19 +40,27 @@ db::ConnectionSettings ReadSettings() {
   return settings;
 }
 
+const db::ConnectionSettings& CachedSettings() {
+  if (!cache.loaded) {
+    db::ConnectionSettings settings = ReadSettings();
+    cache.settings = std::move(settings);
+    cache.loaded = !IsBlankText(cache.settings.text);
+  }
+  return cache.settings;
+}
+
 }  // namespace
 
 db::ConnectionPtr GetTalvoConnection() {
   return Guard("Lib_DataAccess.GetTalvoConnection", [] {
-    if (!cache.loaded) {
-      db::ConnectionSettings settings = ReadSettings();
-      cache.settings = std::move(settings);
-      cache.loaded = !IsBlankText(cache.settings.text);
-    }
-    db::ConnectionPtr connection = db::OpenConnection(cache.settings);
+    db::ConnectionPtr connection = db::OpenConnection(CachedSettings());
     connection->Execute("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
     return connection;
   });
+}
+
+db::Engine GetTalvoEngine() {
+  return Guard("Lib_DataAccess.GetTalvoEngine", [] { return db::EngineOf(CachedSettings().text); });
 }
 
 void ResetConnectionSettingsCache() {
