@@ -103,10 +103,9 @@ const MethodTable& ContractLine::Methods() const {
                                                     : ConnectionArgument(connection));
                           return Variant();
                         });
-    t.Add<ContractLine>("DeleteLines", 2, {"headerId", "lineIds", ByRef("errorDocuments")},
-                        [](ContractLine& self, Args& a) {
-                          return self.DeleteLines(a[0].ToLong(), a[1], a[2]);
-                        });
+    t.Add<ContractLine>(
+        "DeleteLines", 2, {"headerId", "lineIds", ByRef("errorDocuments")},
+        [](ContractLine& self, Args& a) { return self.DeleteLines(a[0].ToLong(), a[1], a[2]); });
     t.Add<ContractLine>("TerminateContractLines", 2,
                         {"headerId", "lineIds", ByRef("errorDocuments")},
                         [](ContractLine& self, Args& a) {

@@ -25,7 +25,6 @@ double CalculateAmount(double quantity, double price, double discount_percent,
 // `error_documents` (created when it holds no dictionary).  Returns the
 // activated line ids, or Empty.  Runs in the caller's transaction, which
 // holds the partner's contracts until it ends.
-Variant ActivateLinesInRecordSet(int32_t header_id, db::Recordset& lines,
-                                 Variant& error_documents);
+Variant ActivateLinesInRecordSet(int32_t header_id, db::Recordset& lines, Variant& error_documents);
 
 }  // namespace talvo::contract_mts::ContractUtility

@@ -105,10 +105,10 @@ void RaiseExpiryAlerts(int32_t header_id, const std::string& buyer,
            .ToBool()) {
     return;
   }
-  SafeArray alert = SafeArray::FromList(
-      {Variant(kMailAndWebAlert), Variant(kContractLineExpires), Variant(header_id), Variant(),
-       Variant(), Variant(""), Variant(buyer), Variant::Null(), Variant::Null(), Variant::Null(),
-       Variant::Null()});
+  SafeArray alert =
+      SafeArray::FromList({Variant(kMailAndWebAlert), Variant(kContractLineExpires),
+                           Variant(header_id), Variant(), Variant(), Variant(""), Variant(buyer),
+                           Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null()});
   for (const Candidate* line : expiring) {
     alert.At(3) = Variant(line->line_id);
     alert.At(4) = line->expiry;
@@ -176,9 +176,9 @@ Variant ContractLine::ActivateContractLines(int32_t header_id, const Variant& li
     // The partner's contracts are held before the candidates are read, so
     // a line another caller activates or terminates meanwhile is read as
     // it now stands.
-    db::RecordsetPtr header = connection->Open(
-        "SELECT BUSINESSPARTNERID FROM CONTRACTHEADER WHERE CONTRACTHEADERID = " +
-        db::SqlLong(header_id));
+    db::RecordsetPtr header =
+        connection->Open("SELECT BUSINESSPARTNERID FROM CONTRACTHEADER WHERE CONTRACTHEADERID = " +
+                         db::SqlLong(header_id));
     if (!header->IsEOF()) HoldPartner(*connection, header->Field(0));
     CloseRecordset(header);
 

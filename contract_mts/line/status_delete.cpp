@@ -43,8 +43,8 @@ Variant ContractLine::DeleteLines(int32_t header_id, const Variant& line_ids,
     const LineIds deleted = IdentifyErrorDocuments(sql->Value(), requested, *connection, refused);
     ReportRefused(error_documents, refused, kLineStatusDoesNotAllow);
     if (!deleted.empty()) {
-      const std::string lines =
-          " WHERE CONTRACTHEADERID = " + header + " AND CONTRACTLINEID IN (" + SqlList(deleted) + " )";
+      const std::string lines = " WHERE CONTRACTHEADERID = " + header + " AND CONTRACTLINEID IN (" +
+                                SqlList(deleted) + " )";
       for (const char* child : kLineChildren) {
         connection->Execute(std::string("DELETE FROM ") + child + lines);
       }

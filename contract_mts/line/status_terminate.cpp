@@ -29,7 +29,8 @@ Variant ContractLine::TerminateContractLines(int32_t header_id, const Variant& l
     sql->Add(" AND CONTRACTLINEID IN(" + SqlList(requested) + ")");
     db::ConnectionPtr connection = GetTalvoConnection();
     LineIds refused;
-    const LineIds terminated = IdentifyErrorDocuments(sql->Value(), requested, *connection, refused);
+    const LineIds terminated =
+        IdentifyErrorDocuments(sql->Value(), requested, *connection, refused);
     ReportRefused(error_documents, refused, kLineStatusDoesNotAllow);
     if (!terminated.empty()) {
       ChangeLineStatus(Variant(header_id), kTerminated, IdArray(terminated), connection);
