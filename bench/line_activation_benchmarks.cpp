@@ -7,6 +7,7 @@
 #include "bench/direct_query.h"
 #include "foundation/components/component_host.h"
 #include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/recordset.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/values/dictionary.h"
 #include "foundation/values/safe_array.h"
@@ -28,18 +29,29 @@ void Execute(const std::string& sql) {
 // A contract of kPartner with `count` Approved lines, a product each, the
 // odd ones with an expiry date; returns its identifier.
 int32_t ContractWithLines(int32_t count, int32_t product_base) {
-  ObjectPtr contract = GetComponent("TalvoContractMTS.Contract");
-  const int32_t header =
-      CallByName(contract, "CreateContractHeader", {Variant(Dictionary::Create())}).ToLong();
-  Execute("UPDATE CONTRACTHEADER SET BUSINESSPARTNERID = " + std::to_string(kPartner) +
-          ", BUYERID = 'benchbuyer' WHERE CONTRACTHEADERID = " + std::to_string(header));
+  // Numbered after the data set's headers, which are written with their
+  // numbers given (the identity does not know them).
+  int32_t header = 0;
+  {
+    db::ConnectionPtr connection = GetTalvoConnection();
+    db::RecordsetPtr last = connection->Open("SELECT MAX(CONTRACTHEADERID) FROM CONTRACTHEADER");
+    header = (last->IsEOF() || last->Field(0).IsNull() ? 0 : last->Field(0).ToLong()) + 1;
+    CloseRecordset(last);
+    CloseConnection(connection);
+  }
+  Execute(
+      "INSERT INTO CONTRACTHEADER (CONTRACTHEADERID, TITLE, HEADERSTATUS, BUSINESSPARTNERID, "
+      "BUYERID) VALUES (" +
+      std::to_string(header) + ", 'bench activation', 25, " + std::to_string(kPartner) +
+      ", 'benchbuyer')");
   const std::string start = db::SqlDate(DateTime::FromParts(2026, 1, 1));
   const std::string end = db::SqlDate(DateTime::FromParts(2026, 12, 31));
   std::string sql;
   for (int32_t line = 1; line <= count; ++line) {
     if (sql.empty()) {
-      sql = "INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID, LINESTATUS, "
-            "EFFECTIVEDATE, EXPIRYDATE, SHIPFMADDR, PRODID, COMMCODE, ADMINOFFICE) VALUES ";
+      sql =
+          "INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID, LINESTATUS, "
+          "EFFECTIVEDATE, EXPIRYDATE, SHIPFMADDR, PRODID, COMMCODE, ADMINOFFICE) VALUES ";
     } else {
       sql += ",";
     }
@@ -71,9 +83,9 @@ void Activate(benchmark::State& state, const DataSet* set, int32_t count, bool d
   const Variant ids = AllLines(count);
   std::string list;
   for (int32_t i = 1; i <= count; ++i) list += (i > 1 ? "," : "") + std::to_string(i);
-  const std::string bare = "UPDATE CONTRACTLINE SET LINESTATUS = 25 WHERE CONTRACTHEADERID = " +
-                           std::to_string(header) + " AND LINESTATUS <> 25 AND CONTRACTLINEID IN (" +
-                           list + ")";
+  const std::string bare =
+      "UPDATE CONTRACTLINE SET LINESTATUS = 25 WHERE CONTRACTHEADERID = " + std::to_string(header) +
+      " AND LINESTATUS <> 25 AND CONTRACTLINEID IN (" + list + ")";
   std::unique_ptr<DirectQuery> client = OpenDirectQuery(*set->database);
   ObjectPtr lines = GetComponent("TalvoContractMTS.ContractLine");
   for (auto _ : state) {
