@@ -29,6 +29,7 @@
 #include "app/all_components.h"
 #include "bench/alert_benchmarks.h"
 #include "bench/data_set.h"
+#include "bench/line_activation_benchmarks.h"
 #include "bench/listing_benchmarks.h"
 #include "bench/query_benchmarks.h"
 #include "bench/summary.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
     talvo::bench::RegisterQueryBenchmarks(*set);
     talvo::bench::RegisterAlertBenchmarks(*set);
     talvo::bench::RegisterListingBenchmarks(*set);
+    talvo::bench::RegisterLineActivationBenchmarks(*set);
   }
 
   talvo::bench::SummaryReporter reporter;

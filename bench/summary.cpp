@@ -66,6 +66,20 @@ void SummaryReporter::PrintSummary() const {
       }
       std::printf("\n");
     }
+    {
+      const std::string activation = set + "/ActivateContractLines/";
+      const double* small = find(activation + "component_1000");
+      const double* large = find(activation + "component_10000");
+      const double* bare = find(activation + "direct_10000");
+      if (small && large) {
+        std::printf("  ActivateContractLines      10,000 lines %s, 1,000 lines %s (ratio %.2fx)\n",
+                    Time(*large).c_str(), Time(*small).c_str(), *large / *small);
+      }
+      if (large && bare) {
+        std::printf("  ActivateContractLines      component %s  bare UPDATE %s (ratio %.2fx)\n",
+                    Time(*large).c_str(), Time(*bare).c_str(), *large / *bare);
+      }
+    }
     const double* previous = nullptr;
     for (const char* products : {"100", "1000", "10000"}) {
       const double* call = find(set + "/GetEffectivePriceforPdts/" + products);

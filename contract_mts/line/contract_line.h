@@ -43,6 +43,18 @@ class ContractLine : public Component {
   void UpdateContractLine(int32_t header_id, const DictionaryPtr& line_values,
                           const Variant& line_id = Variant::Missing());
 
+  // Line status operations.  Each takes a batch of lines of one contract,
+  // processes those whose status allows it and reports the others in
+  // `error_documents` (line id -> error number), never stopping at the
+  // first.  The result is the array of processed line ids, or Empty.
+  //
+  // Approved lines become Active, unless an active line of the same
+  // partner, ship-from address, product, commodity and office overlaps
+  // their validity (kActiveLineOverlaps).  Each activated line with an
+  // expiry date raises a ContractLineExpires alert to the buyer.
+  Variant ActivateContractLines(int32_t header_id, const Variant& line_ids,
+                                Variant& error_documents);
+
   // Highest CONTRACTLINEID of the header, 0 when it has none, read on the
   // caller's connection.  Inside a transaction the header row is locked
   // first, so that two writers numbering lines of one header take turns.
@@ -87,6 +99,20 @@ class ContractLine : public Component {
   // Deletes the schedules of the given dates (an array); dates without a
   // schedule are ignored.
   void DeleteDeliverySchedule(int32_t header_id, int32_t line_id, const Variant& delivery_dates);
+
+  // Sets `line_status` on the lines of the headers (an array, or one id)
+  // that do not have it yet: every line of them, or those of `line_ids`
+  // when it is an array.  Works on `connection` when given (left open),
+  // else on one of its own.
+  void ChangeLineStatus(const Variant& header_ids, int32_t line_status,
+                        const Variant& line_ids = Variant::Missing(),
+                        db::ConnectionPtr connection = nullptr);
+  // Deletes UnderDraft, Rejected and Terminated lines with their user
+  // data, tiers, delivery schedules, results and attachments.
+  Variant DeleteLines(int32_t header_id, const Variant& line_ids, Variant& error_documents);
+  // Approved and Active lines become Terminated.
+  Variant TerminateContractLines(int32_t header_id, const Variant& line_ids,
+                                 Variant& error_documents);
 
   // Internal to the deliverable.
 

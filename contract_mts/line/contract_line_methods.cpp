@@ -29,6 +29,11 @@ const MethodTable& ContractLine::Methods() const {
                           self.UpdateContractLine(a[0].ToLong(), a[1].AsDictionary(), a[2]);
                           return Variant();
                         });
+    t.Add<ContractLine>("ActivateContractLines", 2,
+                        {"headerId", "lineIds", ByRef("errorDocuments")},
+                        [](ContractLine& self, Args& a) {
+                          return self.ActivateContractLines(a[0].ToLong(), a[1], a[2]);
+                        });
     t.Add<ContractLine>(
         "GetMaxLineIdInHeader", 2, {"headerId", ConnectionRef("connection")},
         [](ContractLine& self, Args& a) {
@@ -87,6 +92,24 @@ const MethodTable& ContractLine::Methods() const {
                         [](ContractLine& self, Args& a) {
                           self.DeleteDeliverySchedule(a[0].ToLong(), a[1].ToLong(), a[2]);
                           return Variant();
+                        });
+    t.Add<ContractLine>("ChangeLineStatus", 2,
+                        {"headerIds", "lineStatus", "lineIds", ConnectionRef("connection")},
+                        [](ContractLine& self, Args& a) {
+                          const Variant& connection = a[3];
+                          self.ChangeLineStatus(a[0], a[1].ToLong(), a[2],
+                                                connection.IsMissing() || connection.IsEmpty()
+                                                    ? db::ConnectionPtr()
+                                                    : ConnectionArgument(connection));
+                          return Variant();
+                        });
+    t.Add<ContractLine>(
+        "DeleteLines", 2, {"headerId", "lineIds", ByRef("errorDocuments")},
+        [](ContractLine& self, Args& a) { return self.DeleteLines(a[0].ToLong(), a[1], a[2]); });
+    t.Add<ContractLine>("TerminateContractLines", 2,
+                        {"headerId", "lineIds", ByRef("errorDocuments")},
+                        [](ContractLine& self, Args& a) {
+                          return self.TerminateContractLines(a[0].ToLong(), a[1], a[2]);
                         });
     // Internal to the deliverable.
     t.Add<ContractLine>(

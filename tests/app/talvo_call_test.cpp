@@ -236,8 +236,10 @@ TEST_F(TalvoProgram, ComponentsListsIdentifiersWithTheirMethods) {
   for (const auto& parameter : convert["parameters"]) names.push_back(parameter["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"from", "to", "amount", "date"}));
   for (const auto& method : parsed["TalvoContractMTS.ContractLine"]) {
-    bool takes_connection =
-        method["name"] == "GetMaxLineIdInHeader" || method["name"] == "InsertContractUserData";
+    // ChangeLineStatus takes the caller's connection when it has one.
+    bool takes_connection = method["name"] == "GetMaxLineIdInHeader" ||
+                            method["name"] == "InsertContractUserData" ||
+                            method["name"] == "ChangeLineStatus";
     EXPECT_EQ(method["internal"], takes_connection) << method.dump();
   }
 }

@@ -1,0 +1,49 @@
+// Terminating Approved and Active lines.
+#include <string>
+
+#include "contract_mts/line/contract_line.h"
+#include "contract_mts/line/line_errors.h"
+#include "contract_mts/line/status_documents.h"
+#include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/sql_literals.h"
+#include "foundation/interfaces/text_accumulator.h"
+
+namespace talvo::contract_mts {
+namespace {
+
+constexpr int32_t kApproved = 20;
+constexpr int32_t kActive = 25;
+constexpr int32_t kTerminated = 30;
+
+}  // namespace
+
+Variant ContractLine::TerminateContractLines(int32_t header_id, const Variant& line_ids,
+                                             Variant& error_documents) {
+  return Guard("TalvoContractMTS.ContractLine.TerminateContractLines", Votes::Yes, [&] {
+    const LineIds requested = IdList(line_ids);
+    auto sql = NewTextAccumulator();
+    sql->Add("SELECT CONTRACTLINEID FROM CONTRACTLINE ");
+    sql->Add(" WHERE CONTRACTHEADERID = " + db::SqlLong(header_id));
+    sql->Add(" AND (LINESTATUS = " + std::to_string(kApproved) +
+             " OR LINESTATUS = " + std::to_string(kActive) + ")");
+    sql->Add(" AND CONTRACTLINEID IN(" + SqlList(requested) + ")");
+    db::ConnectionPtr connection = GetTalvoConnection();
+    LineIds refused;
+    const LineIds terminated =
+        IdentifyErrorDocuments(sql->Value(), requested, *connection, refused);
+    ReportRefused(error_documents, refused, kLineStatusDoesNotAllow);
+    if (!terminated.empty()) {
+      ChangeLineStatus(Variant(header_id), kTerminated, IdArray(terminated), connection);
+      // When no Approved or Active line remains, the header is to follow
+      // into Terminated.  That move belongs to the header's status
+      // workflow (ChangeHeaderStatus of TalvoContractMTS.Contract), which
+      // this deliverable does not offer yet; until it does the header
+      // keeps its status here.
+    }
+    VoteComplete();
+    CloseConnection(connection);
+    return IdArray(terminated);
+  });
+}
+
+}  // namespace talvo::contract_mts
