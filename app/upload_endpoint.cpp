@@ -51,7 +51,8 @@ void HandleUpload(const httplib::Request& http_request, httplib::Response& respo
                   const CallablePolicy& policy) {
   try {
     if (!http_request.is_multipart_form_data()) {
-      throw json::JsonDecodeError("upload: send the file as multipart/form-data");
+      throw json::JsonDecodeError("upload: send the file as multipart/form-data, not \"" +
+                                  http_request.get_header_value("Content-Type") + "\"");
     }
     CallRequest request{"TalvoGeneralMTS.Attachment", "Upload",
                         {NumberPart(http_request, "objectType", true),

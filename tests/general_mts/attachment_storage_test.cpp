@@ -153,5 +153,73 @@ INSTANTIATE_TEST_SUITE_P(Modes, AttachmentStorageTest,
                                            Mode::FtpActive, Mode::FtpLoginBelowRoot),
                          [](const auto& info) { return ModeName(info.param); });
 
+// FTP failures: a refused login, a server that is gone.  The upload fails
+// clearly and neither the database nor the local store keeps anything.
+class AttachmentFtpFailureTest : public AttachmentTest {};
+
+TEST_F(AttachmentFtpFailureTest, RefusedOrMissingServersFailTheUploadAndLeaveNothing) {
+  const std::string why_not = FtpServer::Unavailable();
+  if (!why_not.empty()) {
+    if (std::getenv("CI")) FAIL() << why_not;
+    GTEST_SKIP() << why_not;
+  }
+  const fs::path home = scratch().path() / "ftp";
+  fs::create_directories(home);
+  FtpServer server(home.string(), "talvo", "right");
+  ASSERT_TRUE(server.ready());
+  struct Case {
+    const char* what;
+    int port;
+    const char* password;
+  };
+  for (const Case& c : {Case{"wrong password", server.port(), "wrong"},
+                        Case{"nobody listening", FtpServer::FreePort(), "right"}}) {
+    SCOPED_TRACE(c.what);
+    Configure({{"CENTRALFILESTORAGE", "3"},
+               {"FTP_SERVER_ADDRESS", "127.0.0.1"},
+               {"FTP_PORT", std::to_string(c.port)},
+               {"FTP_USERID", "talvo"},
+               {"FTP_PASSWORD", c.password},
+               {"FTP_PASSIVE", "1"},
+               {"FTP_TIMEOUT", "10"}});
+    try {
+      Upload(kContract, 1, "a.txt", "a");
+      FAIL() << "the upload succeeded";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), -2147220375);
+      EXPECT_NE(failure.description().find("FTP Connection failed."), std::string::npos);
+      EXPECT_NE(failure.description().find("User Id : talvo"), std::string::npos);
+      EXPECT_EQ(failure.description().find(c.password), std::string::npos);
+    }
+    EXPECT_EQ(CountRows("ATTACHMENT"), 0);
+    const fs::path header = Install() / "Talvo" / "FILESTORAGE" / "USERDATA" / "Contract" / "1" / "0";
+    EXPECT_TRUE(!fs::exists(header) || fs::is_empty(header));
+  }
+  EXPECT_FALSE(fs::exists(home / "Talvo" / "FILESTORAGE" / "USERDATA" / "Contract" / "1" / "0" / "1"));
+}
+
+TEST_F(AttachmentFtpFailureTest, AsciiTransfersCarryTextLines) {
+  const std::string why_not = FtpServer::Unavailable();
+  if (!why_not.empty()) {
+    if (std::getenv("CI")) FAIL() << why_not;
+    GTEST_SKIP() << why_not;
+  }
+  const fs::path home = scratch().path() / "ftp";
+  fs::create_directories(home);
+  FtpServer server(home.string(), "talvo", "pw");
+  ASSERT_TRUE(server.ready());
+  Configure({{"CENTRALFILESTORAGE", "3"},
+             {"FTP_SERVER_ADDRESS", "127.0.0.1"},
+             {"FTP_PORT", std::to_string(server.port())},
+             {"FTP_USERID", "talvo"},
+             {"FTP_PASSWORD", "pw"},
+             {"FTP_TRANSFERTYPE", "1"},
+             {"FTP_PASSIVE", "1"}});
+  const int32_t id = Upload(kContract, 1, "notes.txt", "first line\nsecond line\n");
+  const std::string central = Read(Below(home, "Contract", 1, 0, id) / StoredName(id));
+  EXPECT_NE(central.find("first line"), std::string::npos);
+  EXPECT_NE(central.find("second line"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace talvo::testing
