@@ -3,8 +3,8 @@
 #include <httplib.h>
 
 #include "app/failure_report.h"
-#include "app/json_codec.h"
 #include "app/invocation.h"
+#include "app/json_codec.h"
 #include "foundation/components/object_context.h"
 #include "foundation/errors/failure.h"
 #include "foundation/framework/upload_form.h"
@@ -54,10 +54,11 @@ void HandleUpload(const httplib::Request& http_request, httplib::Response& respo
       throw json::JsonDecodeError("upload: send the file as multipart/form-data, not \"" +
                                   http_request.get_header_value("Content-Type") + "\"");
     }
-    CallRequest request{"TalvoGeneralMTS.Attachment", "Upload",
-                        {NumberPart(http_request, "objectType", true),
-                         NumberPart(http_request, "headerId", true), Variant(""),
-                         NumberPart(http_request, "lineId", false)}};
+    CallRequest request{
+        "TalvoGeneralMTS.Attachment",
+        "Upload",
+        {NumberPart(http_request, "objectType", true), NumberPart(http_request, "headerId", true),
+         Variant(""), NumberPart(http_request, "lineId", false)}};
     framework::PostedUploadScope posted(FormOf(http_request));
     json::Json outcome;
     {

@@ -8,8 +8,8 @@
 #include "foundation/framework/master_data.h"
 #include "foundation/framework/membership.h"
 #include "foundation/framework/referential_checker.h"
-#include "foundation/framework/upload_form.h"
 #include "foundation/framework/sql_renderer.h"
+#include "foundation/framework/upload_form.h"
 
 namespace talvo::framework {
 

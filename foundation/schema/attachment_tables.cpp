@@ -14,17 +14,16 @@ ColumnDef Column(std::string name, ColumnType type, bool not_null = false,
 }
 
 TableDef Attachment() {
-  return {"ATTACHMENT",
-          {Column("ATTACHMENTID", ColumnType::Integer, true),
-           Column("OBJECTTYPE", ColumnType::Integer, true),
-           Column("HEADERID", ColumnType::Integer, true), Column("LINEID", ColumnType::Integer),
-           Column("FILENAME", ColumnType::Text, true),
-           Column("ATTACHMENTTYPECODE", ColumnType::Text),
-           Column("INTERNAL", ColumnType::Flag, true, "0"),
-           Column("CREATEDON", ColumnType::Date)},
-          {"ATTACHMENTID"},
-          true,
-          "ATTACHMENTID"};
+  return {
+      "ATTACHMENT",
+      {Column("ATTACHMENTID", ColumnType::Integer, true),
+       Column("OBJECTTYPE", ColumnType::Integer, true),
+       Column("HEADERID", ColumnType::Integer, true), Column("LINEID", ColumnType::Integer),
+       Column("FILENAME", ColumnType::Text, true), Column("ATTACHMENTTYPECODE", ColumnType::Text),
+       Column("INTERNAL", ColumnType::Flag, true, "0"), Column("CREATEDON", ColumnType::Date)},
+      {"ATTACHMENTID"},
+      true,
+      "ATTACHMENTID"};
 }
 
 }  // namespace
@@ -34,7 +33,8 @@ Migration AttachmentTablesMigration() {
   migration.version = 11;
   migration.description = "attachments";
   migration.tables = {Attachment()};
-  migration.indexes = {{"IX_ATTACHMENT_DOCUMENT", "ATTACHMENT", {"OBJECTTYPE", "HEADERID", "LINEID"}}};
+  migration.indexes = {
+      {"IX_ATTACHMENT_DOCUMENT", "ATTACHMENT", {"OBJECTTYPE", "HEADERID", "LINEID"}}};
   return migration;
 }
 

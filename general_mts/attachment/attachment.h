@@ -76,8 +76,7 @@ class Attachment : public Component {
   void DeleteFileFromCentralStorage(int32_t object_type, int32_t header_id, int32_t attachment_id,
                                     const std::string& file_name, int32_t line_id = 0);
   void CopyFileUsingFileSystem(const std::string& source_folder,
-                               const std::string& destination_folder,
-                               const std::string& file_name);
+                               const std::string& destination_folder, const std::string& file_name);
   void CopyFileUsingFTP(const std::string& local_folder, const std::string& remote_folder,
                         const std::string& file_name);
   void DeleteFileUsingFileSystem(const std::string& folder);
@@ -97,9 +96,8 @@ class Attachment : public Component {
   void SyncDocument(int32_t object_type, int32_t header_id, int32_t line_id);
   // Removes the attachment's local folder and central copy when called;
   // holds everything it needs, so it may run after this object is gone.
-  std::function<void()> RemovalWork(int32_t object_type, int32_t header_id,
-                                    int32_t attachment_id, const std::string& stored_name,
-                                    int32_t line_id);
+  std::function<void()> RemovalWork(int32_t object_type, int32_t header_id, int32_t attachment_id,
+                                    const std::string& stored_name, int32_t line_id);
 
   // The local store's root and an attachment's local folder in it.
   std::filesystem::path StoreRoot();

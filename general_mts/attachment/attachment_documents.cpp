@@ -33,7 +33,8 @@ void Attachment::Upload(int32_t object_type, int32_t header_id, const std::strin
   // site's own store only, whatever a request names.
   Guard("TalvoGeneralMTS.Attachment.Upload", Votes::Yes, [&] {
     ObjectPtr form = GetComponent("MerexLibrary.Upload");
-    const std::string path = CallByName(form, "GetFormField", {Variant("TXT_ATTACHFILE")}).ToString();
+    const std::string path =
+        CallByName(form, "GetFormField", {Variant("TXT_ATTACHFILE")}).ToString();
     if (path.empty()) Raise(MissingDocumentError(), "Attachment Document is Mandatory");
     const std::string type_code =
         CallByName(form, "GetFormField", {Variant("LST_ATTACHMENTTYPE")}).ToString();
@@ -54,8 +55,8 @@ void Attachment::Upload(int32_t object_type, int32_t header_id, const std::strin
     std::error_code error;
     fs::rename(folder / file_name, folder / stored_name, error);
     if (error) {
-      Raise(err::kPermissionDenied, "The uploaded file could not be stored as '" + stored_name +
-                                        "': " + error.message());
+      Raise(err::kPermissionDenied,
+            "The uploaded file could not be stored as '" + stored_name + "': " + error.message());
     }
     CopyFileToCentralStorage(object_type, header_id, id, stored_name, line_id);
     VoteComplete();
@@ -96,10 +97,9 @@ void Attachment::DeleteBatch(int32_t object_type, int32_t header_id, const Varia
 void Attachment::DeleteDocument(int32_t object_type, int32_t header_id, int32_t line_id) {
   Guard("TalvoGeneralMTS.Attachment.DeleteDocument", [&] {
     db::ConnectionPtr connection = GetTalvoConnection();
-    db::RecordsetPtr rows =
-        connection->Open("SELECT ATTACHMENTID FROM ATTACHMENT WHERE OBJECTTYPE=" +
-                         db::SqlLong(object_type) + " AND HEADERID=" + db::SqlLong(header_id) +
-                         " ORDER BY ATTACHMENTID");
+    db::RecordsetPtr rows = connection->Open(
+        "SELECT ATTACHMENTID FROM ATTACHMENT WHERE OBJECTTYPE=" + db::SqlLong(object_type) +
+        " AND HEADERID=" + db::SqlLong(header_id) + " ORDER BY ATTACHMENTID");
     std::vector<int32_t> ids;
     for (; !rows->IsEOF(); rows->MoveNext()) ids.push_back(rows->Field(int32_t{0}).ToLong());
     CloseRecordset(rows);
@@ -177,9 +177,8 @@ void Attachment::CopyDocument(int32_t object_type, int32_t source_header_id,
       const auto id = static_cast<int32_t>(connection->LastInsertId());
       const std::string new_name = StoredName(id, UploadedPart(source.name));
       Rename(id, new_name, connection);
-      const fs::path from =
-          LocalFolder(object_type, source_header_id, source.id, source.line) /
-          RequireFileName(source.name);
+      const fs::path from = LocalFolder(object_type, source_header_id, source.id, source.line) /
+                            RequireFileName(source.name);
       const fs::path to_folder = LocalFolder(object_type, target_header_id, id, target_line);
       OnRollback(RemovalWork(object_type, target_header_id, id, new_name, target_line));
       EnsureFolder(to_folder);

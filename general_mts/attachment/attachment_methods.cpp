@@ -39,13 +39,13 @@ const MethodTable& Attachment::Methods() const {
                self.DeleteBatch(a[0].ToLong(), a[1].ToLong(), a[2], Optional(a[3]));
                return Variant();
              });
-    t.Add<A>("GetAttachmentDir", 4,
-             {"i_nObjectType", "i_lHeaderid", "i_lAttachmentID", "i_bIncludeInstallDir",
-              "i_lLineid"},
-             [](A& self, Args& a) {
-               return Variant(self.GetAttachmentDir(a[0].ToLong(), a[1].ToLong(), a[2].ToLong(),
-                                                    a[3].ToBool(), Optional(a[4])));
-             });
+    t.Add<A>(
+        "GetAttachmentDir", 4,
+        {"i_nObjectType", "i_lHeaderid", "i_lAttachmentID", "i_bIncludeInstallDir", "i_lLineid"},
+        [](A& self, Args& a) {
+          return Variant(self.GetAttachmentDir(a[0].ToLong(), a[1].ToLong(), a[2].ToLong(),
+                                               a[3].ToBool(), Optional(a[4])));
+        });
     t.Add<A>("SyncFile", 4,
              {"i_nObjectType", "i_lHeaderid", "i_lAttachmentID", "i_sFileName", "i_lLineid",
               "i_dCreatedOn"},
@@ -57,8 +57,8 @@ const MethodTable& Attachment::Methods() const {
     t.Add<A>("GetAttachmentCount", 2,
              {"i_nObjectType", "i_lHeaderid", "i_lLineid", "i_aAttachmentTypes", "i_bInternal"},
              [](A& self, Args& a) {
-               return Variant(self.GetAttachmentCount(a[0].ToLong(), a[1].ToLong(),
-                                                      Optional(a[2]), a[3], a[4]));
+               return Variant(self.GetAttachmentCount(a[0].ToLong(), a[1].ToLong(), Optional(a[2]),
+                                                      a[3], a[4]));
              });
     t.Add<A>("DeleteDocument", 2, {"i_nObjectType", "i_lHeaderid", "i_lLineid"},
              [](A& self, Args& a) {
@@ -84,9 +84,8 @@ const MethodTable& Attachment::Methods() const {
                return self.GetAttachmentProperties(a[0].ToLong(), a[1], Optional(a[2]),
                                                    Optional(a[3]), Optional(a[4]));
              });
-    t.Add<A>("CheckIfFolderExists", 1, {"i_sFolderPath"}, [](A& self, Args& a) {
-      return Variant(self.CheckIfFolderExists(a[0].ToString()));
-    });
+    t.Add<A>("CheckIfFolderExists", 1, {"i_sFolderPath"},
+             [](A& self, Args& a) { return Variant(self.CheckIfFolderExists(a[0].ToString())); });
     t.Add<A>("GetHeaderLineAttachments", 3, {"i_nObjectType", "i_lHeaderid", "i_lLineid"},
              [](A& self, Args& a) {
                return self.GetHeaderLineAttachments(a[0].ToLong(), a[1].ToLong(), a[2].ToLong());

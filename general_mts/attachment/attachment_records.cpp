@@ -18,12 +18,11 @@ int32_t Attachment::Insert(int32_t object_type, int32_t header_id, const std::st
             "ATTACHMENT",
             SafeArray::FromList({Variant("OBJECTTYPE"), Variant("HEADERID"), Variant("LINEID"),
                                  Variant("FILENAME")}),
-            SafeArray::FromList({Variant(object_type), Variant(header_id), line,
-                                 Variant(file_name)}),
+            SafeArray::FromList(
+                {Variant(object_type), Variant(header_id), line, Variant(file_name)}),
             SafeArray::FromList({Variant(false), Variant(false), Variant(false), Variant(true)}),
             connection)) {
-      Raise(AlreadyLinkedError(),
-            "The file '" + file_name + "' is already linked to the object");
+      Raise(AlreadyLinkedError(), "The file '" + file_name + "' is already linked to the object");
     }
     Dictionary row;
     row.Add("OBJECTTYPE", Variant(object_type));
@@ -69,8 +68,8 @@ Variant Attachment::GetAttachmentProperties(int32_t attachment_id, const Variant
     if (line_id > 0) sql->Add(" AND LINEID=" + db::SqlLong(line_id));
     if (header_id > 0 || line_id > 0) sql->Add(" AND OBJECTTYPE=" + db::SqlLong(object_type));
     db::ConnectionPtr connection = GetTalvoConnection();
-    db::RecordsetPtr rows = connection->Open(sql->Value(), db::CursorType::ForwardOnly,
-                                             db::LockType::ReadOnly, 1);
+    db::RecordsetPtr rows =
+        connection->Open(sql->Value(), db::CursorType::ForwardOnly, db::LockType::ReadOnly, 1);
     if (rows->IsEOF()) return Variant();
     SafeArray properties(0, fields.Length() - 1);
     for (int32_t k = 0; k < fields.Length(); ++k) properties.At(k) = rows->Field(k);
@@ -83,13 +82,13 @@ Variant Attachment::GetAttachmentProperties(int32_t attachment_id, const Variant
 std::string Attachment::GetFileName(int32_t object_type, int32_t header_id, int32_t attachment_id,
                                     int32_t line_id) {
   return Guard("TalvoGeneralMTS.Attachment.GetFileName", [&] {
-    const Variant properties = GetAttachmentProperties(
-        attachment_id, Variant(SafeArray::FromList({Variant("FILENAME")})), object_type,
-        header_id, line_id);
+    const Variant properties =
+        GetAttachmentProperties(attachment_id, Variant(SafeArray::FromList({Variant("FILENAME")})),
+                                object_type, header_id, line_id);
     if (!properties.IsArray()) {
-      Raise(err::kSubscriptOutOfRange,
-            "Subscript out of range: attachment " + std::to_string(attachment_id) +
-                " does not exist for this document");
+      Raise(err::kSubscriptOutOfRange, "Subscript out of range: attachment " +
+                                           std::to_string(attachment_id) +
+                                           " does not exist for this document");
     }
     return properties.AsArray().At(0).ToString();
   });
@@ -97,8 +96,8 @@ std::string Attachment::GetFileName(int32_t object_type, int32_t header_id, int3
 
 DateTime Attachment::GetCreationDate(int32_t attachment_id) {
   return Guard("TalvoGeneralMTS.Attachment.GetCreationDate", [&] {
-    const Variant properties =
-        GetAttachmentProperties(attachment_id, Variant(SafeArray::FromList({Variant("CREATEDON")})));
+    const Variant properties = GetAttachmentProperties(
+        attachment_id, Variant(SafeArray::FromList({Variant("CREATEDON")})));
     if (!properties.IsArray() || properties.AsArray().At(0).IsNull()) return DateTime{};
     return properties.AsArray().At(0).ToDate();
   });

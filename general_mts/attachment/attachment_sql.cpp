@@ -16,9 +16,9 @@ std::string LineCondition(int32_t line_id) {
 }
 
 std::string AttachmentColumn(const std::string& name) {
-  static const std::array<const char*, 8> columns{"ATTACHMENTID", "OBJECTTYPE", "HEADERID",
-                                                  "LINEID",       "FILENAME",   "ATTACHMENTTYPECODE",
-                                                  "INTERNAL",     "CREATEDON"};
+  static const std::array<const char*, 8> columns{
+      "ATTACHMENTID", "OBJECTTYPE",         "HEADERID", "LINEID",
+      "FILENAME",     "ATTACHMENTTYPECODE", "INTERNAL", "CREATEDON"};
   const std::string wanted = UpperCase(TrimSpaces(name));
   for (const char* column : columns) {
     if (wanted == column) return column;

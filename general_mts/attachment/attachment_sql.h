@@ -20,7 +20,7 @@ int32_t LineOf(const Variant& value);
 SafeArray ElementsOf(const Variant& value);
 
 // Error numbers of the attachment operations.
-int32_t AlreadyLinkedError();   // base + 103
-int32_t MissingDocumentError(); // base + 1024
+int32_t AlreadyLinkedError();    // base + 103
+int32_t MissingDocumentError();  // base + 1024
 
 }  // namespace talvo::general_mts

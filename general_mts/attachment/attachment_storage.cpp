@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kMirror = 2;       // ECentralFileStorage NetworkFileSystem
-constexpr int32_t kFtp = 3;          // ECentralFileStorage FileTransferProtocol
+constexpr int32_t kMirror = 2;  // ECentralFileStorage NetworkFileSystem
+constexpr int32_t kFtp = 3;     // ECentralFileStorage FileTransferProtocol
 
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
@@ -143,8 +143,8 @@ void Attachment::DeleteFileUsingFileSystem(const std::string& folder) {
   });
 }
 
-void Attachment::CopyFileUsingFTP(const std::string& local_folder,
-                                  const std::string& remote_folder, const std::string& file_name) {
+void Attachment::CopyFileUsingFTP(const std::string& local_folder, const std::string& remote_folder,
+                                  const std::string& file_name) {
   Guard("TalvoGeneralMTS.Attachment.CopyFileUsingFTP", [&] {
     const fs::path local = InStore(local_folder);
     FtpSession session(ReadFtpSettings([&](const std::string& name) { return Parameter(name); }));
@@ -234,8 +234,8 @@ void Attachment::SyncFile(int32_t object_type, int32_t header_id, int32_t attach
 }
 
 std::function<void()> Attachment::RemovalWork(int32_t object_type, int32_t header_id,
-                                              int32_t attachment_id,
-                                              const std::string& stored_name, int32_t line_id) {
+                                              int32_t attachment_id, const std::string& stored_name,
+                                              int32_t line_id) {
   const fs::path local = LocalFolder(object_type, header_id, attachment_id, line_id);
   const std::string relative = RelativeFolder({object_type, header_id, attachment_id, line_id});
   const int32_t mode = StorageMode();

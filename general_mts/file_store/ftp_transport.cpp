@@ -83,9 +83,8 @@ FtpSession::FtpSession(FtpSettings settings)
             "if wininet.dll is not corrupted and  the internet connection is present");
     }
     // A server name is one host name or address, never a URL of its own.
-    const bool bad_server =
-        settings_.server.empty() ||
-        settings_.server.find_first_of("/@?#\\ \r\n\t") != std::string::npos;
+    const bool bad_server = settings_.server.empty() ||
+                            settings_.server.find_first_of("/@?#\\ \r\n\t") != std::string::npos;
     if (bad_server || settings_.port < 1 || settings_.port > 65535 || !RunCommand("NOOP")) {
       Raise(FtpError(105), "FTP Connection failed. \r\nServer : " + settings_.server +
                                "\r\nPort : " + std::to_string(settings_.port) +

@@ -46,7 +46,8 @@ void RequireInside(const std::filesystem::path& root, const std::filesystem::pat
   const std::filesystem::path full = std::filesystem::weakly_canonical(path);
   auto [base_end, full_at] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
   // A trailing separator leaves an empty last element in `base`.
-  const bool inside = base_end == base.end() || (std::next(base_end) == base.end() && base_end->empty());
+  const bool inside =
+      base_end == base.end() || (std::next(base_end) == base.end() && base_end->empty());
   if (!inside || HasControlCharacter(path.string())) {
     Raise(kBadFileName, "Bad file name or number: '" + path.string() +
                             "' does not lie in the attachment store '" + root.string() + "'");

@@ -36,8 +36,8 @@ TEST_F(AttachmentRecordsTest, UploadStoresTheFileUnderItsIdentifierInItsOwnFolde
 
 TEST_F(AttachmentRecordsTest, UploadRefusesNamesThatAreNoFileAndWritesNothing) {
   for (const std::string& client_path :
-       {std::string("C:\\docs\\"), std::string("."), std::string("a/.."), std::string("bad\x01name"),
-        std::string("line\nbreak.pdf")}) {
+       {std::string("C:\\docs\\"), std::string("."), std::string("a/.."),
+        std::string("bad\x01name"), std::string("line\nbreak.pdf")}) {
     SCOPED_TRACE(client_path);
     EXPECT_THROW(Upload(kContract, 12, client_path, "x"), Failure);
   }
@@ -70,8 +70,12 @@ TEST_F(AttachmentRecordsTest, CountsByLineTypeAndInternalFlag) {
            Case{"header level only", {Variant(kContract), Variant(5)}, 4},
            Case{"one line", {Variant(kContract), Variant(5), Variant(7)}, 1},
            Case{"types A, B and untyped", {Variant(kContract), Variant(5), Variant(0), ab}, 3},
-           Case{"not internal", {Variant(kContract), Variant(5), Variant(0), missing, Variant(false)}, 3},
-           Case{"internal of A, B", {Variant(kContract), Variant(5), Variant(0), ab, Variant(true)}, 1},
+           Case{"not internal",
+                {Variant(kContract), Variant(5), Variant(0), missing, Variant(false)},
+                3},
+           Case{"internal of A, B",
+                {Variant(kContract), Variant(5), Variant(0), ab, Variant(true)},
+                1},
            Case{"quote in a type",
                 {Variant(kContract), Variant(5), Variant(0),
                  Variant(SafeArray::FromList({Variant("x') OR 1=1 --")}))},
@@ -87,7 +91,8 @@ TEST_F(AttachmentRecordsTest, HeaderLineAttachmentsListTheHeaderAndThatLineOnly)
   const int32_t line_id = Upload(kContract, 9, "l.pdf", "l", 3, "", true);
   Upload(kContract, 9, "other.pdf", "o", 4);
   Upload(kContract, 10, "elsewhere.pdf", "e");
-  const Variant result = Call("GetHeaderLineAttachments", {Variant(kContract), Variant(9), Variant(3)});
+  const Variant result =
+      Call("GetHeaderLineAttachments", {Variant(kContract), Variant(9), Variant(3)});
   DictionaryPtr lists = result.AsDictionary();
   ASSERT_EQ(lists->Count(), 2);
   const SafeArray& header = lists->Item("HEADERATTACHMENTS").AsArray();
@@ -99,10 +104,12 @@ TEST_F(AttachmentRecordsTest, HeaderLineAttachmentsListTheHeaderAndThatLineOnly)
   EXPECT_EQ(header.At(2, 0).ToString(), "T");
   EXPECT_EQ(line.At(1, 0).ToString(), Local(9, 3, line_id).string() + "/");
   EXPECT_TRUE(line.At(3, 0).ToBool());
-  EXPECT_TRUE(Call("GetHeaderLineAttachments", {Variant(kContract), Variant(99), Variant(0)}).IsNull());
+  EXPECT_TRUE(
+      Call("GetHeaderLineAttachments", {Variant(kContract), Variant(99), Variant(0)}).IsNull());
   // The contract query answers through this component.
-  const Variant through_query = CallByName(GetComponent("TalvoContract.Contract"),
-                                           "GetContractHdrLineAttachments", {Variant(9), Variant(3)});
+  const Variant through_query =
+      CallByName(GetComponent("TalvoContract.Contract"), "GetContractHdrLineAttachments",
+                 {Variant(9), Variant(3)});
   EXPECT_EQ(through_query.AsDictionary()->Count(), 2);
 }
 
@@ -113,8 +120,9 @@ TEST_F(AttachmentRecordsTest, PropertiesAndFileNameReadOnlyKnownColumnsOfTheDocu
   EXPECT_EQ(properties.AsArray().At(0).ToString(), std::to_string(id) + "_p.pdf");
   EXPECT_EQ(properties.AsArray().At(1).ToString(), "TY");
   EXPECT_TRUE(Call("GetAttachmentProperties", {Variant(id + 100), fields}).IsEmpty());
-  EXPECT_EQ(Call("GetFileName", {Variant(kContract), Variant(4), Variant(id), Variant(2)}).ToString(),
-            std::to_string(id) + "_p.pdf");
+  EXPECT_EQ(
+      Call("GetFileName", {Variant(kContract), Variant(4), Variant(id), Variant(2)}).ToString(),
+      std::to_string(id) + "_p.pdf");
   // Another document's or an unknown attachment: a clear failure.
   EXPECT_THROW(Call("GetFileName", {Variant(kContract), Variant(5), Variant(id)}), Failure);
   EXPECT_THROW(Call("GetFileName", {Variant(kContract), Variant(4), Variant(id + 100)}), Failure);
@@ -135,20 +143,23 @@ TEST_F(AttachmentRecordsTest, UpdateBatchChangesOnlyTheDocumentsOwnRows) {
   details->Add(Variant(other), Variant(SafeArray::FromList({Variant(""), Variant(true)})));
   Call("UpdateBatch", {Variant(kContract), Variant(4), Variant(details)});
   EXPECT_EQ(QueryValue("SELECT ATTACHMENTTYPECODE FROM ATTACHMENT WHERE ATTACHMENTID=" +
-                       std::to_string(mine)).ToString(),
+                       std::to_string(mine))
+                .ToString(),
             "it's new");
   EXPECT_EQ(QueryValue("SELECT INTERNAL FROM ATTACHMENT WHERE ATTACHMENTID=" + std::to_string(mine))
                 .ToLong(),
             1);
   EXPECT_EQ(QueryValue("SELECT ATTACHMENTTYPECODE FROM ATTACHMENT WHERE ATTACHMENTID=" +
-                       std::to_string(other)).ToString(),
+                       std::to_string(other))
+                .ToString(),
             "OLD");
   // A blank code clears it.
   auto clear = Dictionary::Create();
   clear->Add(Variant(mine), Variant(SafeArray::FromList({Variant(""), Variant(false)})));
   Call("UpdateBatch", {Variant(kContract), Variant(4), Variant(clear)});
   EXPECT_TRUE(QueryValue("SELECT ATTACHMENTTYPECODE FROM ATTACHMENT WHERE ATTACHMENTID=" +
-                         std::to_string(mine)).IsNull());
+                         std::to_string(mine))
+                  .IsNull());
 }
 
 TEST_F(AttachmentRecordsTest, DeletedFilesGoOnlyWhenTheDeletionCommits) {
@@ -189,9 +200,9 @@ TEST_F(AttachmentRecordsTest, AnUploadThatRollsBackLeavesNoFile) {
 TEST_F(AttachmentRecordsTest, InsertAttachmentsCarriesFilesFromInsideTheStoreOnly) {
   const int32_t quotation = Upload(2, 40, "q.pdf", "quoted");
   const std::string folder = Below(Install(), "Quotation", 40, 0, quotation).string() + "/";
-  const Variant row(SafeArray::FromList({Variant(int32_t{5}), Variant(folder),
-                                         Variant(StoredName(quotation)), Variant(true),
-                                         Variant::Null()}));
+  const Variant row(
+      SafeArray::FromList({Variant(int32_t{5}), Variant(folder), Variant(StoredName(quotation)),
+                           Variant(true), Variant::Null()}));
   Call("InsertAttachments", {Variant(kContract), Variant(77), Variant(SafeArray::FromList({row}))});
   const int32_t id = QueryValue("SELECT ATTACHMENTID FROM ATTACHMENT WHERE HEADERID=77").ToLong();
   EXPECT_EQ(StoredName(id), std::to_string(id) + "_q.pdf");
@@ -201,8 +212,9 @@ TEST_F(AttachmentRecordsTest, InsertAttachmentsCarriesFilesFromInsideTheStoreOnl
   for (const std::string& source_folder :
        {scratch().path().string() + "/outside/", folder + "../../../../../../../outside/"}) {
     SCOPED_TRACE(source_folder);
-    const Variant bad(SafeArray::FromList({Variant::Null(), Variant(source_folder),
-                                           Variant("secret.txt"), Variant(false), Variant::Null()}));
+    const Variant bad(
+        SafeArray::FromList({Variant::Null(), Variant(source_folder), Variant("secret.txt"),
+                             Variant(false), Variant::Null()}));
     EXPECT_THROW(Call("InsertAttachments",
                       {Variant(kContract), Variant(78), Variant(SafeArray::FromList({bad}))}),
                  Failure);
@@ -211,9 +223,10 @@ TEST_F(AttachmentRecordsTest, InsertAttachmentsCarriesFilesFromInsideTheStoreOnl
 }
 
 TEST_F(AttachmentRecordsTest, FolderOperationsStayInsideTheStore) {
-  EXPECT_EQ(Call("GetAttachmentDir", {Variant(kContract), Variant(1001), Variant(57), Variant(false)})
-                .ToString(),
-            "Talvo/FILESTORAGE/USERDATA/Contract/1001/0/57/");
+  EXPECT_EQ(
+      Call("GetAttachmentDir", {Variant(kContract), Variant(1001), Variant(57), Variant(false)})
+          .ToString(),
+      "Talvo/FILESTORAGE/USERDATA/Contract/1001/0/57/");
   EXPECT_EQ(Call("GetAttachmentDir",
                  {Variant(kContract), Variant(1001), Variant(57), Variant(true), Variant(-3)})
                 .ToString(),

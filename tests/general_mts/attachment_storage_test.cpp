@@ -22,11 +22,16 @@ enum class Mode { Local, Mirror, FtpPassive, FtpActive, FtpLoginBelowRoot };
 
 std::string ModeName(Mode mode) {
   switch (mode) {
-    case Mode::Local: return "Local";
-    case Mode::Mirror: return "Mirror";
-    case Mode::FtpPassive: return "FtpPassive";
-    case Mode::FtpActive: return "FtpActive";
-    case Mode::FtpLoginBelowRoot: return "FtpLoginBelowRoot";
+    case Mode::Local:
+      return "Local";
+    case Mode::Mirror:
+      return "Mirror";
+    case Mode::FtpPassive:
+      return "FtpPassive";
+    case Mode::FtpActive:
+      return "FtpActive";
+    case Mode::FtpLoginBelowRoot:
+      return "FtpLoginBelowRoot";
   }
   return "";
 }
@@ -192,10 +197,12 @@ TEST_F(AttachmentFtpFailureTest, RefusedOrMissingServersFailTheUploadAndLeaveNot
       EXPECT_EQ(failure.description().find(c.password), std::string::npos);
     }
     EXPECT_EQ(CountRows("ATTACHMENT"), 0);
-    const fs::path header = Install() / "Talvo" / "FILESTORAGE" / "USERDATA" / "Contract" / "1" / "0";
+    const fs::path header =
+        Install() / "Talvo" / "FILESTORAGE" / "USERDATA" / "Contract" / "1" / "0";
     EXPECT_TRUE(!fs::exists(header) || fs::is_empty(header));
   }
-  EXPECT_FALSE(fs::exists(home / "Talvo" / "FILESTORAGE" / "USERDATA" / "Contract" / "1" / "0" / "1"));
+  EXPECT_FALSE(
+      fs::exists(home / "Talvo" / "FILESTORAGE" / "USERDATA" / "Contract" / "1" / "0" / "1"));
 }
 
 TEST_F(AttachmentFtpFailureTest, AsciiTransfersCarryTextLines) {

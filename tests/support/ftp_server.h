@@ -42,8 +42,12 @@ class FtpServer {
   FtpServer(const std::string& home, const std::string& user, const std::string& password,
             const std::string& start = "") {
     port_ = FreePort();
-    std::vector<std::string> args{kPython, TALVO_SOURCE_DIR "/tests/support/ftp_server.py",
-                                  std::to_string(port_), user, password, home};
+    std::vector<std::string> args{kPython,
+                                  TALVO_SOURCE_DIR "/tests/support/ftp_server.py",
+                                  std::to_string(port_),
+                                  user,
+                                  password,
+                                  home};
     if (!start.empty()) args.push_back(start);
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());

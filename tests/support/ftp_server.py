@@ -30,6 +30,8 @@ def main():
 
     Handler.authorizer = authorizer
     Handler.permit_foreign_addresses = False
+    # A refused login answers at once (the tests refuse on purpose).
+    Handler.auth_failed_timeout = 0.05
     server = FTPServer(("127.0.0.1", port), Handler)
     signal.signal(signal.SIGTERM, lambda *_: server.close_all())
     print("ready", flush=True)
