@@ -205,6 +205,49 @@ TEST_F(AttachmentFtpFailureTest, RefusedOrMissingServersFailTheUploadAndLeaveNot
       fs::exists(home / "Talvo" / "FILESTORAGE" / "USERDATA" / "Contract" / "1" / "0" / "1"));
 }
 
+TEST_F(AttachmentFtpFailureTest, AFetchFromAServerThatIsGoneLeavesNoPartialFile) {
+  const std::string why_not = FtpServer::Unavailable();
+  if (!why_not.empty()) {
+    if (std::getenv("CI")) FAIL() << why_not;
+    GTEST_SKIP() << why_not;
+  }
+  const fs::path home = scratch().path() / "ftp";
+  fs::create_directories(home);
+  auto server = std::make_unique<FtpServer>(home.string(), "talvo", "pw");
+  ASSERT_TRUE(server->ready());
+  Configure({{"CENTRALFILESTORAGE", "3"},
+             {"FTP_SERVER_ADDRESS", "127.0.0.1"},
+             {"FTP_PORT", std::to_string(server->port())},
+             {"FTP_USERID", "talvo"},
+             {"FTP_PASSWORD", "pw"},
+             {"FTP_PASSIVE", "1"}});
+  const int32_t id = Upload(kContract, 1, "kept.txt", "kept");
+  const std::string name = StoredName(id);
+  // The server goes; the central file stays where it was.
+  server.reset();
+  fs::remove_all(Local(1, 0, id));
+  EXPECT_THROW(Call("SyncFile", {Variant(kContract), Variant(1), Variant(id), Variant(name)}),
+               Failure);
+  EXPECT_TRUE(!fs::exists(Local(1, 0, id)) || fs::is_empty(Local(1, 0, id)));
+  // The central file itself is missing: the fetch fails and leaves nothing.
+  FtpServer again(home.string(), "talvo", "pw");
+  ASSERT_TRUE(again.ready());
+  Configure({{"CENTRALFILESTORAGE", "3"},
+             {"FTP_SERVER_ADDRESS", "127.0.0.1"},
+             {"FTP_PORT", std::to_string(again.port())},
+             {"FTP_USERID", "talvo"},
+             {"FTP_PASSWORD", "pw"},
+             {"FTP_PASSIVE", "1"}});
+  fs::remove(Below(home, "Contract", 1, 0, id) / name);
+  try {
+    Call("SyncFile", {Variant(kContract), Variant(1), Variant(id), Variant(name)});
+    FAIL() << "fetching a missing file succeeded";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), -2147220374);
+  }
+  EXPECT_TRUE(!fs::exists(Local(1, 0, id)) || fs::is_empty(Local(1, 0, id)));
+}
+
 TEST_F(AttachmentFtpFailureTest, AsciiTransfersCarryTextLines) {
   const std::string why_not = FtpServer::Unavailable();
   if (!why_not.empty()) {
