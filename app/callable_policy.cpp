@@ -14,6 +14,8 @@ constexpr std::string_view kSystemComponents[] = {
     "Merex.Configuration",      "Merex.Log",
     "MerexLibrary.Utilities",   "MerexMembership.User",
     "Merex.ReferentialChecker", "Talvo.MasterData",
+    // The posted form of a request: filled by POST /upload only.
+    "MerexLibrary.Upload",
 };
 
 // Methods of otherwise public components that replace stored records the

@@ -164,7 +164,9 @@ class ConnectionStream : public httplib::Stream {
 // /call and /batch take their body as JSON whatever the declared type: the
 // library would otherwise parse a form body (what `curl -d` declares) into
 // parameters and refuse one above 8 KiB, or a multipart body into parts.
+// /upload alone is a multipart form (upload_endpoint.h).
 void TakeBodyAsJson(httplib::Request& request) {
+  if (request.path == "/upload") return;
   request.headers.erase("Content-Type");
   request.headers.emplace("Content-Type", "application/json");
 }

@@ -7,6 +7,7 @@
 #include "app/database_health.h"
 #include "app/failure_report.h"
 #include "app/invocation.h"
+#include "app/upload_endpoint.h"
 #include "foundation/components/object_context.h"
 
 namespace talvo::app {
@@ -150,7 +151,7 @@ void HandleBatch(const httplib::Request& http_request, httplib::Response& respon
 // The method each endpoint answers; null for a path that is none of them.
 const char* AllowedMethod(const std::string& path) {
   if (path == "/health") return "GET";
-  if (path == "/call" || path == "/batch") return "POST";
+  if (path == "/call" || path == "/batch" || path == "/upload") return "POST";
   return nullptr;
 }
 
@@ -213,6 +214,7 @@ void InstallRoutes(httplib::Server& server, const ServiceSettings& settings) {
                                                      httplib::Response& response) {
     HandleBatch(request, response, policy);
   });
+  InstallUploadRoute(server, settings.callable);
   server.set_error_handler(httplib::Server::HandlerWithResponse(
       [max_body](const httplib::Request& request, httplib::Response& response) {
         return HandleHttpError(request, response, max_body);

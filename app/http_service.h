@@ -6,6 +6,7 @@
 //                  -> 200 {"result":..., "args":[...]}
 //   POST /batch    {"calls":[{...}, ...]}  all calls in one transaction scope
 //                  -> 200 {"results":[{"result":..., "args":[...]}, ...]}
+//   POST /upload   multipart/form-data: one attachment (upload_endpoint.h)
 //
 // Failures answer {"error":{"number","hex","source","description"}} (a batch
 // adds "index": the failing call, null when the commit itself failed) with

@@ -9,6 +9,7 @@
 #include "foundation/framework/membership.h"
 #include "foundation/framework/referential_checker.h"
 #include "foundation/framework/sql_renderer.h"
+#include "foundation/framework/upload_form.h"
 
 namespace talvo::framework {
 
@@ -36,6 +37,9 @@ void RegisterSubstitutes() {
   registry.Register<ReferentialChecker>("Merex.ReferentialChecker",
                                         TransactionAttribute::NotTransactional);
   registry.Register<MasterData>("Talvo.MasterData", TransactionAttribute::NotTransactional);
+  // The form of the request the thread serves (see upload_form.h).
+  registry.Register("MerexLibrary.Upload", TransactionAttribute::NotTransactional,
+                    [] { return CurrentUploadForm(); });
 }
 
 }  // namespace talvo::framework

@@ -89,6 +89,8 @@ Migration InstalledLanguagesMigration();
 // One delivery schedule per line and date; category and expiry indexes
 // (schedule_search_indexes.cpp).
 Migration ScheduleKeyAndExpiryIndexesMigration();
+// Attachment records (attachment_tables.cpp).
+Migration AttachmentTablesMigration();
 
 // SQLite keeps text stored in a column declared numeric ("12x" in an
 // amount); these triggers make such a write fail, as PostgreSQL's number

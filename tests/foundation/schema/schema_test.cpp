@@ -6,6 +6,7 @@
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/errors/failure.h"
 #include "foundation/schema/schema.h"
+#include "foundation/schema/table_definition.h"
 #include "tests/support/test_database.h"
 
 namespace talvo::schema {
@@ -20,7 +21,9 @@ TEST_F(SchemaTest, UpgradeIsIdempotent) {
   EXPECT_EQ(CurrentVersion(*connection), LatestVersion());
   EXPECT_EQ(Upgrade(*connection), LatestVersion());
   EXPECT_EQ(Upgrade(*connection), LatestVersion());
-  EXPECT_EQ(QueryValue("SELECT COUNT(*) FROM TALVO_SCHEMA_VERSION").ToLong(), LatestVersion());
+  // One row per migration (version numbers need not be contiguous).
+  EXPECT_EQ(QueryValue("SELECT COUNT(*) FROM TALVO_SCHEMA_VERSION").ToLong(),
+            static_cast<int32_t>(Migrations().size()));
 }
 
 TEST_F(SchemaTest, FreshDatabaseIsCreatedFromNothing) {
