@@ -5,8 +5,10 @@
 #include "contract_mts/line/contract_line.h"
 #include "contract_mts/line/line_errors.h"
 #include "contract_mts/line/status_documents.h"
+#include "foundation/components/component_host.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
+#include "foundation/enums/enums.h"
 #include "foundation/interfaces/text_accumulator.h"
 
 namespace talvo::contract_mts {
@@ -19,12 +21,17 @@ constexpr const char* kLineChildren[] = {"CONTRACTUSERDATA", "CONTRACTPRICE", "C
                                          "CONTRACTDELSCHEDULE", "CONTRACTRESULT"};
 
 // The attachments of the deleted lines (document type Contract, the
-// header and the line as document).  Attachment records and their files
-// belong to TalvoGeneralMTS.Attachment, which this installation does not
-// have yet: once it does, this is where its DeleteDocument is called for
-// each line.  Its files must go only after this transaction commits, so
-// that a delete that rolls back keeps them.
-void RemoveLineAttachments(int32_t /*header_id*/, const LineIds& /*line_ids*/) {}
+// header and the line as document), through the attachment component in
+// this transaction: their rows go with the lines, their files only once the
+// transaction commits, so a delete that rolls back keeps them.
+void RemoveLineAttachments(int32_t header_id, const LineIds& line_ids) {
+  if (line_ids.empty()) return;
+  ObjectPtr attachments = GetComponent("TalvoGeneralMTS.Attachment");
+  for (int32_t line_id : line_ids) {
+    CallByName(attachments, "DeleteDocument",
+               {Variant(int32_t{EDocumentType::Contract}), Variant(header_id), Variant(line_id)});
+  }
+}
 
 }  // namespace
 

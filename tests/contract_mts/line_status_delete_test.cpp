@@ -76,6 +76,23 @@ TEST_F(LineDeleteTest, DeletesDraftRejectedAndTerminatedLinesWithWhatHangsOnThem
   EXPECT_EQ(DependentRows(header, 1), 0);
 }
 
+// Attachments go through the attachment component, line by line: the
+// deleted line's rows go, those of a kept line of the same contract stay.
+TEST_F(LineDeleteTest, DeletedLinesTakeTheirAttachmentsOnly) {
+  const int32_t header = Contract(7);
+  Line(header, 1, LineSpec{.status = kDraft});
+  Line(header, 2, LineSpec{.status = kActive});
+  for (int32_t line : {1, 2}) {
+    Execute("INSERT INTO ATTACHMENT (OBJECTTYPE, HEADERID, LINEID, FILENAME) VALUES (6, " +
+            std::to_string(header) + ", " + std::to_string(line) + ", 'spec" +
+            std::to_string(line) + ".pdf')");
+  }
+  Batch("DeleteLines", header, Ids({1, 2}));
+  const std::string of_header = "OBJECTTYPE = 6 AND HEADERID = " + std::to_string(header);
+  EXPECT_EQ(CountRows("ATTACHMENT", of_header + " AND LINEID = 1"), 0);
+  EXPECT_EQ(CountRows("ATTACHMENT", of_header + " AND LINEID = 2"), 1);
+}
+
 TEST_F(LineDeleteTest, RolledBackDeleteKeepsEverything) {
   const int32_t header = Contract(7);
   Line(header, 1, LineSpec{.status = kRejected});
