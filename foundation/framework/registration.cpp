@@ -4,6 +4,7 @@
 #include "foundation/errors/error_handler.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/framework/currency.h"
+#include "foundation/framework/i18n_text.h"
 #include "foundation/framework/log.h"
 #include "foundation/framework/master_data.h"
 #include "foundation/framework/membership.h"
@@ -36,6 +37,7 @@ void RegisterSubstitutes() {
   registry.Register<ReferentialChecker>("Merex.ReferentialChecker",
                                         TransactionAttribute::NotTransactional);
   registry.Register<MasterData>("Talvo.MasterData", TransactionAttribute::NotTransactional);
+  registry.Register<I18NText>("Talvo.I18NText", TransactionAttribute::NotTransactional);
 }
 
 }  // namespace talvo::framework

@@ -89,6 +89,8 @@ Migration InstalledLanguagesMigration();
 // One delivery schedule per line and date; category and expiry indexes
 // (schedule_search_indexes.cpp).
 Migration ScheduleKeyAndExpiryIndexesMigration();
+// The tendering product's responses that mail alerts read (mail_tables.cpp).
+Migration MailTablesMigration();
 
 // SQLite keeps text stored in a column declared numeric ("12x" in an
 // amount); these triggers make such a write fail, as PostgreSQL's number
