@@ -1,5 +1,6 @@
 #include "general/mail/mail_headers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <ctime>
@@ -88,24 +89,30 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-std::string EncodedHeaderText(std::string_view text) {
+std::string EncodedHeaderText(std::string_view text, size_t used) {
   if (PrintableAscii(text)) return std::string(text);
-  // "=?UTF-8?B?" + "?=" take 12 of the 75 characters; 63 base64 characters
-  // carry 45 bytes (whole groups of three: no padding inside a word).
-  constexpr size_t kBytesPerWord = 45;
+  // A line holding encoded words stays within 76 characters; "=?UTF-8?B?"
+  // and "?=" take 12 of them, and whole groups of four base64 characters
+  // carry three bytes each (no padding inside the text).
+  constexpr size_t kLine = 76;
+  constexpr size_t kFrame = 12;
   std::string out;
   size_t start = 0;
+  size_t taken = used;  // characters already on the current line
   while (start < text.size()) {
+    const size_t room = kLine > taken + kFrame ? kLine - taken - kFrame : 4;
+    const size_t max_bytes = std::max<size_t>(room / 4 * 3, 3);
     size_t end = start;
     while (end < text.size()) {
-      size_t next = end + SequenceLength(uint8_t(text[end]));
-      if (next - start > kBytesPerWord) break;
-      end = std::min(next, text.size());
+      const size_t next = std::min(end + SequenceLength(uint8_t(text[end])), text.size());
+      if (next - start > max_bytes) break;
+      end = next;
     }
-    if (end == start) end = std::min(start + kBytesPerWord, text.size());
+    if (end == start) end = std::min(start + max_bytes, text.size());
     if (!out.empty()) out += "\r\n ";
     out += "=?UTF-8?B?" + Base64(text.substr(start, end - start)) + "?=";
     start = end;
+    taken = 1;  // the blank that starts a folded line
   }
   return out;
 }

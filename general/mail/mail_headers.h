@@ -23,9 +23,10 @@ std::string OneLine(std::string_view text);
 
 // An unstructured header value as it may stand in the header: printable
 // ASCII unchanged, anything else as RFC 2047 encoded words ("=?UTF-8?B?..?=")
-// of at most 75 characters each, separated by CRLF and a blank (folded),
-// never splitting a UTF-8 sequence.
-std::string EncodedHeaderText(std::string_view text);
+// separated by CRLF and a blank (folded), no line longer than 76 characters
+// and no UTF-8 sequence split.  `used`: the characters before the value on
+// its first line ("Subject: ").
+std::string EncodedHeaderText(std::string_view text, size_t used);
 
 // The Content-Disposition of an attachment named `file_name`:
 // attachment; filename="name" for a name of printable ASCII, otherwise the

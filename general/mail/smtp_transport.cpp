@@ -78,7 +78,8 @@ List MessageHeaders(const MailMessage& message) {
   Append(headers, "Date: " + MailDate(std::chrono::system_clock::now()));
   Append(headers, "From: " + message.from);
   Append(headers, "To: " + message.to);
-  Append(headers, "Subject: " + EncodedHeaderText(message.subject));
+  const std::string subject = "Subject: ";
+  Append(headers, subject + EncodedHeaderText(message.subject, subject.size()));
   Append(headers, "Message-ID: " + NewMessageId(message.from));
   return headers;
 }

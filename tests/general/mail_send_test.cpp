@@ -73,6 +73,27 @@ TEST_F(MailSendTest, LineBreaksNeverStartAHeaderOfTheirOwn) {
   EXPECT_EQ(Received().size(), 1u);
 }
 
+TEST_F(MailSendTest, LongUtf8SubjectsAreFoldedIntoWholeEncodedWords) {
+  std::string subject = "Vertrag ";
+  for (int i = 0; i < 40; ++i) subject += "ä€😀";  // two-, three- and four-byte characters
+  Send("anna@buyer.example", "", subject);
+  auto messages = Received();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(Header(messages[0], "Subject"), subject);
+  // No line of the subject runs past 76 characters (folded encoded words).
+  const std::string& raw = messages[0].raw;
+  size_t start = raw.find("Subject: ");
+  ASSERT_NE(start, std::string::npos);
+  int lines = 0;
+  do {
+    const size_t end = raw.find("\r\n", start);
+    EXPECT_LE(end - start, 76u) << raw.substr(start, end - start);
+    start = end + 2;
+    ++lines;
+  } while (raw[start] == ' ');
+  EXPECT_GT(lines, 3);
+}
+
 TEST_F(MailSendTest, OnlyFilesOfTheAttachmentFoldersMayBeSent) {
   ScratchFolder outside;
   const std::string secret = outside.Write("secret.txt", "secret");
