@@ -135,6 +135,56 @@ TEST_F(MailSendTest, ServerOrSettingsThatFailAreReported) {
             std::string::npos);
 }
 
+// STARTTLS and implicit TLS against a certificate made for the test, with
+// and without a login the server requires; a plain client never gets past
+// a server that requires STARTTLS.
+TEST_F(MailSendTest, TlsAndLoginFollowTheSettings) {
+  ScratchFolder tls;
+  const std::string cert = tls.File("cert.pem");
+  const std::string key = tls.File("key.pem");
+  const std::string make_cert =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
+      " -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout " +
+      key + " -out " + cert + " >/dev/null 2>&1";
+  if (std::system(make_cert.c_str()) != 0) {
+    if (std::getenv("CI")) FAIL() << "openssl cannot make the test certificate";
+    GTEST_SKIP() << "openssl cannot make the test certificate";
+  }
+  struct Case {
+    const char* name;
+    const char* server_tls;  // smtp_sink.py option
+    const char* security;    // SmtpSecurity
+    const char* user;        // SmtpUser (the password is the right one)
+    bool accepted;
+  } cases[] = {
+      {"starttls", "--starttls", "starttls", "talvo", true},
+      {"implicit", "--implicit-tls", "implicit", "talvo", true},
+      {"no login", "--starttls", "starttls", "", false},
+      {"plain client", "--starttls", "none", "talvo", false},
+  };
+  size_t received = 0;
+  for (const Case& c : cases) {
+    StartServer({c.server_tls, cert, key, "--login", "talvo", "s3cret"});
+    WriteSite(sink_->port(), std::string("<value key=\"SmtpSecurity\">") + c.security +
+                                 "</value><value key=\"SmtpUser\">" + c.user +
+                                 "</value><value key=\"SmtpPassword\">s3cret</value>"
+                                 "<value key=\"SmtpCaFile\">" +
+                                 cert + "</value>");
+    if (c.accepted) {
+      Send("anna@buyer.example", "", c.name);
+      ASSERT_EQ(Received().size(), 1u) << c.name;
+      EXPECT_EQ(Header(Received()[0], "Subject"), c.name);
+    } else {
+      EXPECT_NE(SendFailure("anna@buyer.example", "", c.name).description().find("not accepted"),
+                std::string::npos)
+          << c.name;
+      EXPECT_TRUE(Received().empty()) << c.name;
+    }
+    received += Received().size();
+  }
+  EXPECT_EQ(received, 2u);
+}
+
 TEST_F(MailSendTest, LabelTextsByLocaleWithTheCodeAsFallback) {
   struct Case {
     const char* label;

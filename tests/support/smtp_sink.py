@@ -5,9 +5,13 @@ received) and <n>.json (what Python's own mail parser reads from them:
 envelope, decoded headers, each part's headers and decoded bytes as hex).
 
   smtp_sink.py FOLDER PORT [--refuse ADDRESS]... [--reject-data]
+               [--starttls CERT KEY | --implicit-tls CERT KEY]
+               [--login USER PASSWORD]
 
 --refuse makes the server refuse that recipient (550); --reject-data
-refuses every message after its data (554).  Stops on SIGTERM.
+refuses every message after its data (554); --starttls requires STARTTLS
+before mail, --implicit-tls speaks TLS from the first byte; --login
+requires AUTH with that user and password.  Stops on SIGTERM.
 """
 import argparse
 import email
@@ -16,9 +20,11 @@ import email.policy
 import json
 import os
 import signal
+import ssl
 import threading
 
 from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
 
 
 def decoded_header(value):
@@ -82,18 +88,45 @@ class Sink:
         return "250 Message accepted for delivery"
 
 
+def server_context(cert, key):
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+    return context
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("folder")
     parser.add_argument("port", type=int)
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--reject-data", action="store_true")
+    parser.add_argument("--starttls", nargs=2, metavar=("CERT", "KEY"))
+    parser.add_argument("--implicit-tls", nargs=2, metavar=("CERT", "KEY"))
+    parser.add_argument("--login", nargs=2, metavar=("USER", "PASSWORD"))
     args = parser.parse_args()
+    options = {}
+    implicit = None
+    if args.starttls:
+        options["tls_context"] = server_context(*args.starttls)
+        options["require_starttls"] = True
+    if args.implicit_tls:
+        implicit = server_context(*args.implicit_tls)
+    if args.login:
+        user, password = (value.encode() for value in args.login)
+
+        def authenticate(server, session, envelope, mechanism, data):
+            ok = isinstance(data, LoginPassword) and data.login == user and data.password == password
+            return AuthResult(success=ok)
+
+        options["authenticator"] = authenticate
+        options["auth_required"] = True
+        options["auth_require_tls"] = False
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
     controller = Controller(Sink(args.folder, args.refuse, args.reject_data),
-                            hostname="127.0.0.1", port=args.port)
+                            hostname="127.0.0.1", port=args.port, ssl_context=implicit,
+                            **options)
     controller.start()
     try:
         stop.wait()
