@@ -14,13 +14,15 @@ constexpr std::string_view kSystemComponents[] = {
     "Merex.Configuration",      "Merex.Log",
     "MerexLibrary.Utilities",   "MerexMembership.User",
     "Merex.ReferentialChecker", "Talvo.MasterData",
+    "Talvo.I18NText",
     // The posted form of a request: filled by POST /upload only.
     "MerexLibrary.Upload",
 };
 
 // Methods of otherwise public components that replace stored records the
 // system relies on.
-constexpr std::string_view kSystemMethods[] = {"MerexCommon.Currency.SetRate"};
+constexpr std::string_view kSystemMethods[] = {"MerexCommon.Currency.SetRate",
+                                               "NordeResponse.RFIResponse.SetResponse"};
 
 // Methods whose answer is a credential: never served.
 constexpr std::string_view kNeverServed[] = {"Merex.Configuration.GetConnectionString",

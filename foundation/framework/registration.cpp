@@ -4,6 +4,7 @@
 #include "foundation/errors/error_handler.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/framework/currency.h"
+#include "foundation/framework/i18n_text.h"
 #include "foundation/framework/log.h"
 #include "foundation/framework/master_data.h"
 #include "foundation/framework/membership.h"
@@ -37,6 +38,7 @@ void RegisterSubstitutes() {
   registry.Register<ReferentialChecker>("Merex.ReferentialChecker",
                                         TransactionAttribute::NotTransactional);
   registry.Register<MasterData>("Talvo.MasterData", TransactionAttribute::NotTransactional);
+  registry.Register<I18NText>("Talvo.I18NText", TransactionAttribute::NotTransactional);
   // The form of the request the thread serves (see upload_form.h).
   registry.Register("MerexLibrary.Upload", TransactionAttribute::NotTransactional,
                     [] { return CurrentUploadForm(); });

@@ -15,6 +15,7 @@ const std::vector<Migration>& Migrations() {
       AlertTablesMigration(),         // 7
       InstalledLanguagesMigration(),  // 8
       ScheduleKeyAndExpiryIndexesMigration(),  // 9
+      MailTablesMigration(),                   // 10
       AttachmentTablesMigration(),             // 11
   };
   return migrations;

@@ -89,6 +89,8 @@ Migration InstalledLanguagesMigration();
 // One delivery schedule per line and date; category and expiry indexes
 // (schedule_search_indexes.cpp).
 Migration ScheduleKeyAndExpiryIndexesMigration();
+// The tendering product's responses that mail alerts read (mail_tables.cpp).
+Migration MailTablesMigration();
 // Attachment records (attachment_tables.cpp).
 Migration AttachmentTablesMigration();
 

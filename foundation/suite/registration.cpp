@@ -2,6 +2,7 @@
 
 #include "foundation/components/component_host.h"
 #include "foundation/suite/parameter.h"
+#include "foundation/suite/rfi_response.h"
 
 namespace talvo::suite {
 
@@ -9,6 +10,8 @@ void RegisterSubstitutes() {
   auto& registry = ComponentRegistry::Instance();
   registry.Register<NordeParameter>("NordeUtility.Parameter",
                                     TransactionAttribute::NotTransactional);
+  registry.Register<RFIResponse>("NordeResponse.RFIResponse",
+                                 TransactionAttribute::NotTransactional);
 }
 
 }  // namespace talvo::suite

@@ -111,10 +111,33 @@ class Alert : public Component {
   void SetExpiryFlagForReminder(int32_t business_partner_id, const std::string& document_header_id,
                                 const Variant& document_line_id = Variant::Missing());
 
-  // Mail (not available yet: each fails saying so).
+  // Mail.
+
+  // Mails every pending mail alert (mail wanted, not expired, not mailed,
+  // active now and not past its expiration) to its receiver, composed in
+  // the receiver's language when the raiser wrote no subject or body, and
+  // marks each as mailed once the mail server accepted it.  An alert that
+  // cannot be mailed (unknown user, no mail address, refused by the
+  // server...) is logged and stays pending for the next run; the others go
+  // on.
   void SendMailAlerts();
-  void SendMail();
-  void GetI18NText();
+
+  // Mails `body` with the files of `file_paths` (an array of paths inside
+  // the site's attachment folders) from `sender` (blank: the site's
+  // "ORIGINATINGEMAIL") to `receiver`; nothing when `receiver` is blank.
+  void SendMail(const std::string& receiver, const std::string& sender, const std::string& subject,
+                const std::string& body, const Variant& file_paths = Variant::Missing());
+
+  // The text of `label_code` in `locale`; the code itself when there is
+  // none, the empty text for an empty code.
+  std::string GetI18NText(const std::string& label_code, int32_t locale);
+
+ private:
+  // SendMail's work, failing without logging (a failing alert of a run is
+  // logged once, by the run).
+  void DeliverMail(const std::string& receiver, const std::string& sender,
+                   const std::string& subject, const std::string& body, const Variant& file_paths);
+  void UpdateMailSentFlag(int32_t alerter_id);
 };
 
 }  // namespace talvo::general

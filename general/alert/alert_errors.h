@@ -14,8 +14,6 @@ constexpr int32_t kAlertDoesNotExist = -2147219479;
 // An argument that cannot be used: unknown type, blank or repeated user,
 // no date, a column ALERT does not have.
 constexpr int32_t kInvalidAlertArgument = err::kInvalidProcedureCall;
-// Mail comes with the mail service; until then its methods refuse.
-constexpr int32_t kMailNotAvailable = err::kInvalidProcedureCall;
 
 // Raises kInvalidAlertArgument with "Invalid procedure call or argument: "
 // and `what`.

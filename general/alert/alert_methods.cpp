@@ -98,18 +98,18 @@ const MethodTable& Alert::Methods() const {
       self.SendMailAlerts();
       return Variant();
     });
-    t.Add<Alert>("SendMail", 0, {"receiverId", "senderId", "subject", "body", "filePaths"},
-                 [](Alert& self, Args&) {
-                   self.SendMail();
+    t.Add<Alert>("SendMail", 4, {"receiverId", "senderId", "subject", "body", "filePaths"},
+                 [](Alert& self, Args& a) {
+                   self.SendMail(a[0].ToString(), a[1].ToString(), a[2].ToString(), a[3].ToString(),
+                                 a[4]);
                    return Variant();
                  });
     t.Add<Alert>("DeleteSubscriptions", 1, {"userId"}, [](Alert& self, Args& a) {
       self.DeleteSubscriptions(a[0].ToString());
       return Variant();
     });
-    t.Add<Alert>("GetI18NText", 0, {"labelCode", "locale"}, [](Alert& self, Args&) {
-      self.GetI18NText();
-      return Variant();
+    t.Add<Alert>("GetI18NText", 2, {"labelCode", "locale"}, [](Alert& self, Args& a) {
+      return Variant(self.GetI18NText(a[0].ToString(), a[1].ToLong()));
     });
     t.Add<Alert>("SetExpiryFlagForReminder", 2,
                  {"businessPartnerId", "documentHeaderId", "documentLineId"},

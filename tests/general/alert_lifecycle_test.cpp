@@ -205,7 +205,9 @@ TEST_F(AlertLifecycle, FromRaiseToPurge) {
   Call("BatchDeleteExpiredAlerts");
   EXPECT_EQ(CountRows("ALERT"), 1);
   EXPECT_EQ(WebAlerts("ben").size(), 1u);
-  EXPECT_NE(NumberOf([&] { Call("SendMailAlerts"); }), 0);  // mail is not available yet
+  // ben wants no mail: a run finds nothing to send and needs no mail server.
+  Call("SendMailAlerts");
+  EXPECT_EQ(CountRows("ALERT", "MAILSENT = 1"), 0);
 }
 
 }  // namespace
