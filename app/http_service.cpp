@@ -85,14 +85,7 @@ void HandleCall(const httplib::Request& http_request, httplib::Response& respons
                 const CallablePolicy& policy) {
   try {
     CallRequest request = DecodeCallRequest(json::ParseDocument(http_request.body), "request");
-    json::Json outcome;
-    {
-      TransactionScope scope;  // rolls back unless Commit is reached
-      Variant result = InvokeServedRequest(request, policy);
-      outcome = OutcomeJson(result, request.args);
-      scope.Commit();
-    }
-    Reply(response, 200, outcome);
+    Reply(response, 200, RunServedRequest(request, policy));
   } catch (...) {
     ReplyCurrentFailure(response);
   }

@@ -1,5 +1,7 @@
 #include "app/invocation.h"
 
+#include "foundation/components/object_context.h"
+
 #include "app/failure_report.h"
 #include "foundation/components/component_host.h"
 
@@ -77,6 +79,14 @@ json::Json OutcomeJson(const Variant& result, const VariantList& args) {
   json::Json encoded = json::Json::array();
   for (const Variant& arg : args) encoded.push_back(json::Encode(arg));
   outcome["args"] = std::move(encoded);
+  return outcome;
+}
+
+json::Json RunServedRequest(CallRequest& request, const CallablePolicy& policy) {
+  TransactionScope scope;  // rolls back unless Commit is reached
+  Variant result = InvokeServedRequest(request, policy);
+  json::Json outcome = OutcomeJson(result, request.args);
+  scope.Commit();
   return outcome;
 }
 

@@ -35,4 +35,8 @@ Variant InvokeServedRequest(CallRequest& request, const CallablePolicy& policy);
 // {"result": ..., "args": [...]}: the result and the arguments after the call.
 json::Json OutcomeJson(const Variant& result, const VariantList& args);
 
+// InvokeServedRequest in a transaction of its own, committed when the call
+// succeeds; the outcome as OutcomeJson gives it.
+json::Json RunServedRequest(CallRequest& request, const CallablePolicy& policy);
+
 }  // namespace talvo::app

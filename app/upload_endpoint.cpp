@@ -60,14 +60,7 @@ void HandleUpload(const httplib::Request& http_request, httplib::Response& respo
         {NumberPart(http_request, "objectType", true), NumberPart(http_request, "headerId", true),
          Variant(""), NumberPart(http_request, "lineId", false)}};
     framework::PostedUploadScope posted(FormOf(http_request));
-    json::Json outcome;
-    {
-      TransactionScope scope;  // rolls back unless Commit is reached
-      Variant result = InvokeServedRequest(request, policy);
-      outcome = OutcomeJson(result, request.args);
-      scope.Commit();
-    }
-    Reply(response, 200, outcome);
+    Reply(response, 200, RunServedRequest(request, policy));
   } catch (...) {
     Reply(response, HttpStatusFor(CurrentFailureKind()), FailureJson(CurrentFailure()));
   }

@@ -8,11 +8,6 @@
 namespace talvo::schema {
 namespace {
 
-ColumnDef Column(std::string name, ColumnType type, bool not_null = false,
-                 std::optional<std::string> default_value = std::nullopt) {
-  return {std::move(name), type, not_null, std::move(default_value)};
-}
-
 TableDef Attachment() {
   return {
       "ATTACHMENT",

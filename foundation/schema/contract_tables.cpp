@@ -5,10 +5,6 @@
 namespace talvo::schema {
 namespace {
 
-ColumnDef Column(std::string name, ColumnType type, bool not_null = false,
-                 std::optional<std::string> default_value = std::nullopt) {
-  return {std::move(name), type, not_null, std::move(default_value)};
-}
 ColumnDef Int(std::string name) {
   return Column(std::move(name), ColumnType::Integer);
 }

@@ -6,14 +6,14 @@ namespace talvo::schema {
 
 const std::vector<Migration>& Migrations() {
   static const std::vector<Migration> migrations{
-      ContractTablesMigration(),    // 1
-      FrameworkTablesMigration(),   // 2
-      MasterDataTablesMigration(),  // 3
-      PriceIndexesMigration(),      // 4
-      TierIndexesMigration(),       // 5
-      NumberColumnsMigration(),     // 6
-      AlertTablesMigration(),         // 7
-      InstalledLanguagesMigration(),  // 8
+      ContractTablesMigration(),               // 1
+      FrameworkTablesMigration(),              // 2
+      MasterDataTablesMigration(),             // 3
+      PriceIndexesMigration(),                 // 4
+      TierIndexesMigration(),                  // 5
+      NumberColumnsMigration(),                // 6
+      AlertTablesMigration(),                  // 7
+      InstalledLanguagesMigration(),           // 8
       ScheduleKeyAndExpiryIndexesMigration(),  // 9
       MailTablesMigration(),                   // 10
       AttachmentTablesMigration(),             // 11

@@ -30,6 +30,12 @@ struct ColumnDef {
   std::optional<std::string> default_value;  // SQL text, the same on both engines
 };
 
+// How the table files write a column: Column("PRICE", ColumnType::Double).
+inline ColumnDef Column(std::string name, ColumnType type, bool not_null = false,
+                        std::optional<std::string> default_value = std::nullopt) {
+  return {std::move(name), type, not_null, std::move(default_value)};
+}
+
 struct TableDef {
   std::string name;
   std::vector<ColumnDef> columns;
