@@ -7,27 +7,16 @@
 // what scripts/bootstrap.sh installs).
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/loopback_process.h"
 #include "tests/support/scratch_folder.h"
-
-extern char** environ;
 
 namespace talvo::testing {
 
@@ -45,29 +34,11 @@ inline std::string SmtpSinkMissing() {
 class SmtpSink {
  public:
   // `options`: further arguments of smtp_sink.py (--refuse ADDRESS, --reject-data).
-  explicit SmtpSink(const std::vector<std::string>& options = {}) {
-    port_ = FreePort();
-    std::vector<std::string> args{kDebianPython, SMTP_SINK_SCRIPT, folder_.path().string(),
-                                  std::to_string(port_)};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, kDebianPython, nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    if (pid_) WaitUntilListening();
-  }
-  ~SmtpSink() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-  SmtpSink(const SmtpSink&) = delete;
-  SmtpSink& operator=(const SmtpSink&) = delete;
+  explicit SmtpSink(const std::vector<std::string>& options = {})
+      : process_(Command(folder_.path().string(), options), /*quiet=*/false) {}
 
-  bool listening() const { return listening_; }
-  int port() const { return port_; }
+  bool listening() const { return process_.ready(); }
+  int port() const { return process_.port(); }
 
   // The messages received so far, in order: the bytes and the parser's summary.
   struct Received {
@@ -93,37 +64,15 @@ class SmtpSink {
   }
 
  private:
-  static int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+  static std::vector<std::string> Command(const std::string& folder,
+                                          const std::vector<std::string>& options) {
+    std::vector<std::string> command{kDebianPython, SMTP_SINK_SCRIPT, folder, "{port}"};
+    command.insert(command.end(), options.begin(), options.end());
+    return command;
   }
 
-  // Readiness, not timing: the server is usable once it accepts a
-  // connection; a server that never does is reported as not listening.
-  void WaitUntilListening() {
-    for (int attempt = 0; attempt < 300 && !listening_; ++attempt) {
-      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<uint16_t>(port_));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      listening_ = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-      ::close(fd);
-      if (!listening_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
-  ScratchFolder folder_;
-  pid_t pid_ = 0;
-  int port_ = 0;
-  bool listening_ = false;
+  ScratchFolder folder_;  // before process_: the server writes into it
+  LoopbackProcess process_;
 };
 
 }  // namespace talvo::testing
