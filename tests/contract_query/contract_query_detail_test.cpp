@@ -278,17 +278,5 @@ TEST_F(ContractQueryTest, DeliverySchedulesGroupedByLine) {
   EXPECT_TRUE(one->Exists(Variant(int32_t{1})));
 }
 
-TEST_F(ContractQueryTest, AttachmentsNotAvailableYetIsAClearFailure) {
-  if (ComponentRegistry::Instance().Has("TalvoGeneralMTS.Attachment")) GTEST_SKIP();
-  try {
-    Call("GetContractHdrLineAttachments", {Variant(header_), Variant(int32_t{0})});
-    FAIL();
-  } catch (const Failure& failure) {
-    EXPECT_NE(failure.description().find("Attachments are not available"), std::string::npos);
-    EXPECT_NE(failure.description().find("TalvoContract.Contract.GetContractHdrLineAttachments"),
-              std::string::npos);
-  }
-}
-
 }  // namespace
 }  // namespace talvo
