@@ -1,21 +1,22 @@
 #include "foundation/framework/currency.h"
 
-#include <cctype>
 #include <optional>
 
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/errors/failure.h"
+#include "foundation/values/text.h"
 
 namespace talvo::framework {
 namespace {
 
+// Codes compare without case and without the blanks a form may leave in them.
 std::string Code(const std::string& code) {
-  std::string upper;
+  std::string compact;
   for (char c : code) {
-    if (c != ' ') upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c != ' ') compact += c;
   }
-  return upper;
+  return UpperCase(compact);
 }
 
 // The rate of from -> to in force on `date`, if one is stored.

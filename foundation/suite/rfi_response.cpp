@@ -26,7 +26,7 @@ std::vector<std::string> FieldList(const Variant& fields) {
   std::vector<std::string> columns;
   if (fields.IsArray()) {
     const SafeArray& array = fields.AsArray();
-    for (int32_t i = array.LBound(); i <= array.UBound(); ++i) {
+    for (int32_t i : array.Indexes()) {
       columns.push_back(ResponseColumn(array.At(i)));
     }
   } else if (!fields.IsMissing() && !fields.IsBlank()) {

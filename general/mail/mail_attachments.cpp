@@ -83,7 +83,7 @@ std::vector<MailAttachment> LoadAttachments(const Variant& file_paths,
     Raise(err::kTypeMismatch, "Type mismatch: the attachment paths must be an array");
   }
   const SafeArray& paths = file_paths.AsArray();
-  for (int32_t i = paths.LBound(); i <= paths.UBound(); ++i) {
+  for (int32_t i : paths.Indexes()) {
     const std::string written = paths.At(i).ToString();
     const fs::path file = AllowedFile(written, folders);
     attachments.push_back({FileName(written), ReadBytes(file, written)});

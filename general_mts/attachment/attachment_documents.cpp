@@ -87,7 +87,7 @@ void Attachment::DeleteBatch(int32_t object_type, int32_t header_id, const Varia
   Guard("TalvoGeneralMTS.Attachment.DeleteBatch", [&] {
     const SafeArray ids = ElementsOf(attachment_ids);
     db::ConnectionPtr connection = GetTalvoConnection();
-    for (int32_t i = ids.LBound(); i <= ids.UBound(); ++i) {
+    for (int32_t i : ids.Indexes()) {
       Delete(object_type, header_id, ids.At(i).ToLong(), connection, line_id);
     }
     CloseConnection(connection);
@@ -206,7 +206,7 @@ void Attachment::InsertAttachments(int32_t object_type, int32_t header_id, const
     std::vector<Source> sources;
     // Every row is checked before anything is written.
     db::ConnectionPtr connection = GetTalvoConnection();
-    for (int32_t i = input.LBound(); i <= input.UBound(); ++i) {
+    for (int32_t i : input.Indexes()) {
       const SafeArray& row = input.At(i).AsArray();
       const int32_t b = row.LBound();
       const Variant line = row.At(b);

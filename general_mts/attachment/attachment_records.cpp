@@ -59,7 +59,7 @@ Variant Attachment::GetAttachmentProperties(int32_t attachment_id, const Variant
     }
     auto sql = NewTextAccumulator();
     sql->Add("SELECT ");
-    for (int32_t i = fields.LBound(); i <= fields.UBound(); ++i) {
+    for (int32_t i : fields.Indexes()) {
       if (i > fields.LBound()) sql->Add(", ");
       sql->Add(AttachmentColumn(fields.At(i).ToString()));
     }
@@ -153,7 +153,7 @@ int32_t Attachment::GetAttachmentCount(int32_t object_type, int32_t header_id, i
     if (attachment_types.IsArray() && !attachment_types.AsArray().empty()) {
       const SafeArray& types = attachment_types.AsArray();
       sql->Add(" AND (ATTACHMENTTYPECODE IN ( ");
-      for (int32_t i = types.LBound(); i <= types.UBound(); ++i) {
+      for (int32_t i : types.Indexes()) {
         sql->Add((i > types.LBound() ? "," : "") + db::SqlText(types.At(i).ToString()));
       }
       sql->Add(") OR ATTACHMENTTYPECODE IS NULL)");

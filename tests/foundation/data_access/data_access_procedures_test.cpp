@@ -13,6 +13,7 @@
 #include "foundation/errors/failure.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/values/dictionary.h"
+#include "tests/support/caught_failure.h"
 #include "tests/support/test_database.h"
 
 namespace talvo {
@@ -30,15 +31,7 @@ DictionaryPtr Dict(std::vector<std::pair<const char*, Variant>> entries) {
   return dictionary;
 }
 
-template <class Body>
-Failure CaughtFailure(Body&& body) {
-  try {
-    body();
-  } catch (const Failure& failure) {
-    return failure;
-  }
-  return Failure(0, "", "no failure");
-}
+using testing::CaughtFailure;
 
 TEST(DataAccessProcedureSql, CheckIfExistsExample) {
   EXPECT_EQ(BuildCheckIfExistsSql("CONTRACTLINE",

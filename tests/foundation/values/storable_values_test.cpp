@@ -15,6 +15,7 @@
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/errors/failure.h"
 #include "foundation/values/dictionary.h"
+#include "tests/support/caught_failure.h"
 #include "tests/support/test_database.h"
 
 namespace talvo {
@@ -22,15 +23,7 @@ namespace {
 
 using namespace std::string_literals;
 
-template <class Body>
-Failure CaughtFailure(Body&& body) {
-  try {
-    body();
-  } catch (const Failure& failure) {
-    return failure;
-  }
-  return Failure(0, "", "no failure");
-}
+using testing::CaughtFailure;
 
 // A value for a CONTRACTHEADER column and how its write must fail.
 struct Refused {
