@@ -97,9 +97,13 @@ void Attachment::DeleteBatch(int32_t object_type, int32_t header_id, const Varia
 void Attachment::DeleteDocument(int32_t object_type, int32_t header_id, int32_t line_id) {
   Guard("TalvoGeneralMTS.Attachment.DeleteDocument", [&] {
     db::ConnectionPtr connection = GetTalvoConnection();
-    db::RecordsetPtr rows = connection->Open(
+    // A line's own attachments only: Delete would skip the others anyway,
+    // each at the price of a query.
+    std::string sql =
         "SELECT ATTACHMENTID FROM ATTACHMENT WHERE OBJECTTYPE=" + db::SqlLong(object_type) +
-        " AND HEADERID=" + db::SqlLong(header_id) + " ORDER BY ATTACHMENTID");
+        " AND HEADERID=" + db::SqlLong(header_id);
+    if (line_id > 0) sql += " AND LINEID=" + db::SqlLong(line_id);
+    db::RecordsetPtr rows = connection->Open(sql + " ORDER BY ATTACHMENTID");
     std::vector<int32_t> ids;
     for (; !rows->IsEOF(); rows->MoveNext()) ids.push_back(rows->Field(int32_t{0}).ToLong());
     CloseRecordset(rows);
