@@ -2,6 +2,8 @@
 
 #include "foundation/components/component_host.h"
 #include "foundation/errors/error_handler.h"
+#include "foundation/framework/business_partner.h"
+#include "foundation/framework/common_user.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/framework/currency.h"
 #include "foundation/framework/i18n_text.h"
@@ -39,6 +41,9 @@ void RegisterSubstitutes() {
                                         TransactionAttribute::NotTransactional);
   registry.Register<MasterData>("Talvo.MasterData", TransactionAttribute::NotTransactional);
   registry.Register<I18NText>("Talvo.I18NText", TransactionAttribute::NotTransactional);
+  registry.Register<BusinessPartner>("MerexCommon.BusinessPartner",
+                                     TransactionAttribute::NotTransactional);
+  registry.Register<CommonUser>("MerexCommon.User", TransactionAttribute::NotTransactional);
   // The form of the request the thread serves (see upload_form.h).
   registry.Register("MerexLibrary.Upload", TransactionAttribute::NotTransactional,
                     [] { return CurrentUploadForm(); });

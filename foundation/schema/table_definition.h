@@ -99,6 +99,9 @@ Migration ScheduleKeyAndExpiryIndexesMigration();
 Migration MailTablesMigration();
 // Attachment records (attachment_tables.cpp).
 Migration AttachmentTablesMigration();
+// Plants, contacts, template attributes and the built-in ERP
+// (erp_exchange_tables.cpp).
+Migration ErpExchangeTablesMigration();
 
 // SQLite keeps text stored in a column declared numeric ("12x" in an
 // amount); these triggers make such a write fail, as PostgreSQL's number

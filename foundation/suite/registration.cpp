@@ -1,7 +1,11 @@
 #include "foundation/suite/registration.h"
 
 #include "foundation/components/component_host.h"
+#include "foundation/suite/attribute.h"
+#include "foundation/suite/contact.h"
+#include "foundation/suite/exchange_out.h"
 #include "foundation/suite/parameter.h"
+#include "foundation/suite/plant.h"
 #include "foundation/suite/rfi_response.h"
 
 namespace talvo::suite {
@@ -12,6 +16,12 @@ void RegisterSubstitutes() {
                                     TransactionAttribute::NotTransactional);
   registry.Register<RFIResponse>("NordeResponse.RFIResponse",
                                  TransactionAttribute::NotTransactional);
+  // The exchange and the built-in ERP behind it write in the caller's
+  // transaction: an export that fails takes back what the ERP stored.
+  registry.Register<ExchangeOut>("NordeExchange.Out", TransactionAttribute::NotTransactional);
+  registry.Register<Plant>("NordeGeneral.Plant", TransactionAttribute::NotTransactional);
+  registry.Register<Contact>("NordeGeneral.Contact", TransactionAttribute::NotTransactional);
+  registry.Register<Attribute>("NordeTemplate.Attribute", TransactionAttribute::NotTransactional);
 }
 
 }  // namespace talvo::suite

@@ -1,0 +1,29 @@
+#include "foundation/framework/common_user.h"
+
+#include "foundation/framework/master_data_store.h"
+
+namespace talvo::framework {
+
+std::string CommonUser::GetUserCode(const std::string& user_id) {
+  return master_data::UserCode(user_id);
+}
+
+int16_t CommonUser::GetUserLocale(const std::string& user_id) {
+  return static_cast<int16_t>(master_data::UserLocale(user_id).value_or(kDefaultUserLocale));
+}
+
+const MethodTable& CommonUser::Methods() const {
+  static const MethodTable table = [] {
+    MethodTable t;
+    t.Add<CommonUser>("GetUserCode", 1, {"userId"}, [](CommonUser& self, Arguments& a) {
+      return Variant(self.GetUserCode(a[0].ToString()));
+    });
+    t.Add<CommonUser>("GetUserLocale", 1, {"userId"}, [](CommonUser& self, Arguments& a) {
+      return Variant(self.GetUserLocale(a[0].ToString()));
+    });
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace talvo::framework
