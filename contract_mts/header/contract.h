@@ -4,6 +4,8 @@
 // together.
 #pragma once
 
+#include <string>
+
 #include "foundation/components/component.h"
 #include "foundation/data_access/connection.h"
 #include "foundation/values/dictionary.h"
@@ -27,6 +29,21 @@ class Contract : public Component {
   void UpdateContractHeader(int32_t header_id, const DictionaryPtr& header_values);
   // Sum of the header's line amounts; 0 for a header without lines.
   double GetTotalLineAmount(int32_t header_id, db::ConnectionPtr connection = nullptr);
+
+  // ERP export (erp_export.cpp).  Sends the Active contract
+  // CONTRACTHEADERID of `input` to the ERP for its PLANTCODE (with
+  // ORDERSERIES, TITLE, ORDERTYPE) through NordeExchange.Out and records
+  // the lines the ERP took: line id -> (document, item, price-book code,
+  // discount-book code).  No dictionary when the ERP took nothing; what it
+  // reported is in `errors`, with "LINES" the lines in the order sent.
+  // `input` receives CONTRACTOFFICE (and RESULTTYPE when lines were taken).
+  DictionaryPtr ExportContractToERP(const DictionaryPtr& input, Variant& errors);
+  // One CONTRACTRESULT row per entry of `results` (line id -> document,
+  // item, price-book code, discount-book code) with the contract, plant,
+  // result type, order type and series and office of `input`.
+  void InsertContractResult(const DictionaryPtr& input, const DictionaryPtr& results);
+  // A label's text in a locale; the label itself when it has none there.
+  std::string GetI18NText(const std::string& label_code, int32_t locale);
 };
 
 }  // namespace talvo::contract_mts
