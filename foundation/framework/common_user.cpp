@@ -1,14 +1,19 @@
 #include "foundation/framework/common_user.h"
 
 #include "foundation/framework/master_data_store.h"
+#include "foundation/values/text.h"
 
 namespace talvo::framework {
 
+// A blank user (a contract without a buyer) is nobody: no code, the
+// default locale.
 std::string CommonUser::GetUserCode(const std::string& user_id) {
+  if (IsBlankText(user_id)) return std::string();
   return master_data::UserCode(user_id);
 }
 
 int16_t CommonUser::GetUserLocale(const std::string& user_id) {
+  if (IsBlankText(user_id)) return kDefaultUserLocale;
   return static_cast<int16_t>(master_data::UserLocale(user_id).value_or(kDefaultUserLocale));
 }
 

@@ -15,7 +15,8 @@ class CommonUser : public Component {
  public:
   const MethodTable& Methods() const override;
 
-  // Both fail for a user that is not stored.
+  // Both fail for a user that is not stored; a blank user has no code and
+  // the default locale.
   std::string GetUserCode(const std::string& user_id);
   int16_t GetUserLocale(const std::string& user_id);
 };

@@ -86,7 +86,8 @@ std::string Excerpt(const std::string& body) {
 
 }  // namespace
 
-nlohmann::json PostToErp(const ExchangeSettings& settings, const nlohmann::json& request) {
+nlohmann::ordered_json PostToErp(const ExchangeSettings& settings,
+                                 const nlohmann::ordered_json& request) {
   InitialiseCurlOnce();
   Easy curl(curl_easy_init());
   if (!curl) Raise(err::kOutOfMemory, "Out of memory starting the ERP request");
@@ -94,7 +95,8 @@ nlohmann::json PostToErp(const ExchangeSettings& settings, const nlohmann::json&
   Append(headers, "Content-Type: application/json; charset=utf-8");
   Append(headers, "Accept: application/json");
   if (!settings.token.empty()) Append(headers, "Authorization: Bearer " + settings.token);
-  const std::string body = request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string body =
+      request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   Answer answer;
   SetTransport(curl.get(), settings, headers, body, answer);
 
@@ -117,7 +119,8 @@ nlohmann::json PostToErp(const ExchangeSettings& settings, const nlohmann::json&
     Raise(kExchangeFailed, where + " refused the request with HTTP status " +
                                std::to_string(status) + ": " + Excerpt(answer.body));
   }
-  nlohmann::json parsed = nlohmann::json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
+  nlohmann::ordered_json parsed =
+      nlohmann::ordered_json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded() || !parsed.is_object()) {
     Raise(kExchangeFailed,
           where + " answered something that is not a JSON object: " + Excerpt(answer.body));

@@ -12,6 +12,7 @@ namespace talvo::suite {
 // Fails with kExchangeFailed when the endpoint cannot be reached, does not
 // answer within the timeouts, answers an HTTP status other than 2xx, or
 // answers something that is not a JSON object (or more than 16 MiB).
-nlohmann::json PostToErp(const ExchangeSettings& settings, const nlohmann::json& request);
+nlohmann::ordered_json PostToErp(const ExchangeSettings& settings,
+                                 const nlohmann::ordered_json& request);
 
 }  // namespace talvo::suite

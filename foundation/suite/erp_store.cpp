@@ -16,7 +16,7 @@
 namespace talvo::suite {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 constexpr const char* kSource = "NordeExchange.Out";
 

@@ -25,7 +25,7 @@
 
 namespace talvo::suite {
 
-nlohmann::json AnswerFromErpStore(const nlohmann::json& request);
+nlohmann::ordered_json AnswerFromErpStore(const nlohmann::ordered_json& request);
 
 // Records the figures of an item as the ERP knows them now (replacing the
 // ones recorded before).  Fails when the document has no such item.

@@ -51,12 +51,12 @@ DictionaryPtr ExchangeOut::ProcessRequest(int32_t action, int32_t document_type,
                                  std::to_string(action) + " is not one of them");
     }
     const DictionaryPtr request_entries = request.AsDictionary();
-    const nlohmann::json wire =
+    const nlohmann::ordered_json wire =
         publish ? PublishRequest(*request_entries) : FetchRequest(*request_entries);
     const int32_t count =
         static_cast<int32_t>(publish ? wire["lines"].size() : wire["items"].size());
     const ExchangeSettings settings = ReadExchangeSettings();
-    const nlohmann::json answer =
+    const nlohmann::ordered_json answer =
         settings.built_in() ? AnswerFromErpStore(wire) : PostToErp(settings, wire);
     // The answer is read whole before anything is handed back.
     std::optional<SafeArray> table;

@@ -10,7 +10,7 @@
 namespace talvo::suite {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 // The names of the header array's 22 elements and of the line table's 17
 // scalar fields, by index: the wire names the ERP reads.

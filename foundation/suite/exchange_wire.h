@@ -26,23 +26,23 @@ namespace talvo::suite {
 // The request dictionary of an action as JSON; fails with kExchangeFailed
 // when the dictionary lacks an entry of the action's request or has it in
 // another shape.
-nlohmann::json PublishRequest(const Dictionary& request);
-nlohmann::json FetchRequest(const Dictionary& request);
+nlohmann::ordered_json PublishRequest(const Dictionary& request);
+nlohmann::ordered_json FetchRequest(const Dictionary& request);
 
 // The answer's table for `count` lines (Publish) or items (Fetch); nothing
 // when the answer has no "items".  Fails with kExchangeFailed when the
 // answer is not in the exchange's format (the description completes "...
 // answered ").
-std::optional<SafeArray> PublishAnswerTable(const nlohmann::json& answer, int32_t count);
-std::optional<SafeArray> FetchAnswerTable(const nlohmann::json& answer, int32_t count);
+std::optional<SafeArray> PublishAnswerTable(const nlohmann::ordered_json& answer, int32_t count);
+std::optional<SafeArray> FetchAnswerTable(const nlohmann::ordered_json& answer, int32_t count);
 
 // Copies the answer's "errors" (key -> text) into `errors`, replacing
 // entries of the same key.
-void CopyAnswerErrors(const nlohmann::json& answer, Dictionary& errors);
+void CopyAnswerErrors(const nlohmann::ordered_json& answer, Dictionary& errors);
 
 // A value as JSON and back: Empty and Null are null, dates "YYYY-MM-DD[
 // HH:MM:SS]", currency a number; arrays of values become JSON arrays.
-nlohmann::json ToJson(const Variant& value);
-Variant FromJson(const nlohmann::json& value);
+nlohmann::ordered_json ToJson(const Variant& value);
+Variant FromJson(const nlohmann::ordered_json& value);
 
 }  // namespace talvo::suite

@@ -149,6 +149,8 @@ TEST_F(SuiteSubstitutesTest, PartnerAndUserCodesFromTheMasterData) {
   EXPECT_EQ(Call("MerexCommon.User", "GetUserCode", {Variant("BUYER")}).ToString(), "B-17");
   EXPECT_EQ(Call("MerexCommon.User", "GetUserLocale", {Variant("buyer")}).ToLong(), 1031);
   EXPECT_EQ(Call("MerexCommon.User", "GetUserLocale", {Variant("clerk")}).ToLong(), 1033);
+  EXPECT_EQ(Call("MerexCommon.User", "GetUserCode", {Variant(" ")}).ToString(), "");
+  EXPECT_EQ(Call("MerexCommon.User", "GetUserLocale", {Variant("")}).ToLong(), 1033);
   for (auto call : std::vector<std::function<void()>>{
            [&] { Call("MerexCommon.BusinessPartner", "GetPartnerCode", {Variant(int32_t{9})}); },
            [&] { Call("MerexCommon.BusinessPartner", "GetAddressCode", {Variant(int32_t{9})}); },
