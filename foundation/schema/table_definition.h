@@ -99,6 +99,9 @@ Migration ScheduleKeyAndExpiryIndexesMigration();
 Migration MailTablesMigration();
 // Attachment records (attachment_tables.cpp).
 Migration AttachmentTablesMigration();
+// The tendering product's workflow, categories, periods and cost-reduction
+// reports (workflow_tables.cpp).
+Migration WorkflowTablesMigration();
 
 // SQLite keeps text stored in a column declared numeric ("12x" in an
 // amount); these triggers make such a write fail, as PostgreSQL's number
