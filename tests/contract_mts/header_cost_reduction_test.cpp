@@ -1,6 +1,9 @@
 // The cost-reduction report of approved contracts on both engines: lines
 // grouped per quotation, the figures' text, the lines left out, and when
 // no report is made.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,15 @@ TEST_F(CostReductionTest, ApprovedQuotationContractsAreReportedPerQuotation) {
                            {17, {12, "1|10|2.5|2.75#NRD#2|4|100|100"}},
                            {18, {12, "5|7|0.5|0"}},
                            {19, {0, "1|1234567.89123457|3.1|0.1"}}}));
+  // The line left out is logged, not failed.
+  std::ifstream log(std::filesystem::path(database().configuration_path()).parent_path() /
+                    "talvo.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find("Line 3 of contract " + std::to_string(first) +
+                            " is left out of the cost-reduction report: its quotation number "
+                            "'Q-9' is not a whole number"),
+            std::string::npos);
 }
 
 TEST_F(CostReductionTest, NothingIsReportedOutsideAPeriodOrForManualContracts) {
