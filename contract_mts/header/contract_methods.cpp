@@ -23,6 +23,7 @@ const MethodTable& Contract::Methods() const {
     t.Add<Contract>("GetTotalLineAmount", 1, {"headerId"}, [](Contract& self, Arguments& a) {
       return Variant(self.GetTotalLineAmount(a[0].ToLong()));
     });
+    AddStatusMethods(t);
     t.Add<Contract>("GetI18NText", 2, {"labelCode", "locale"}, [](Contract& self, Arguments& a) {
       return Variant(self.GetI18NText(a[0].ToString(), a[1].ToLong()));
     });

@@ -1,6 +1,7 @@
-// MerexCommon.User: the framework's users as far as this system asks about
-// them: the code under which a user is known outside (the ERP export sends
-// the buyer's) and the user's locale, read from the master data
+// MerexCommon.User: the framework's user directory, as far as this system
+// asks it: the users of a business partner (PARTNERUSER, loaded with
+// Talvo.MasterData AddPartnerUser), and the code under which a user is
+// known outside (the ERP export sends the buyer's) with the user's locale
 // (Talvo.MasterData AddUser / AddPartnerUser).
 #pragma once
 
@@ -15,6 +16,9 @@ class CommonUser : public Component {
  public:
   const MethodTable& Methods() const override;
 
+  // The partner's user identifiers in identifier order: an array indexed
+  // from 0, Empty when the partner has none.
+  Variant GetBusinessPartnerUsers(int32_t partner_id);
   // Both fail for a user that is not stored; a blank user has no code and
   // the default locale.
   std::string GetUserCode(const std::string& user_id);

@@ -36,6 +36,7 @@ void RegisterSubstitutes() {
   registry.Register<CurrencyConverter>("MerexCommon.Currency",
                                        TransactionAttribute::NotTransactional);
   registry.Register<SqlRenderer>("MerexLibrary.Utilities", TransactionAttribute::NotTransactional);
+  registry.Register<CommonUser>("MerexCommon.User", TransactionAttribute::NotTransactional);
   registry.Register<MembershipUser>("MerexMembership.User", TransactionAttribute::NotTransactional);
   registry.Register<ReferentialChecker>("Merex.ReferentialChecker",
                                         TransactionAttribute::NotTransactional);
@@ -43,7 +44,6 @@ void RegisterSubstitutes() {
   registry.Register<I18NText>("Talvo.I18NText", TransactionAttribute::NotTransactional);
   registry.Register<BusinessPartner>("MerexCommon.BusinessPartner",
                                      TransactionAttribute::NotTransactional);
-  registry.Register<CommonUser>("MerexCommon.User", TransactionAttribute::NotTransactional);
   // The form of the request the thread serves (see upload_form.h).
   registry.Register("MerexLibrary.Upload", TransactionAttribute::NotTransactional,
                     [] { return CurrentUploadForm(); });

@@ -99,6 +99,9 @@ Migration ScheduleKeyAndExpiryIndexesMigration();
 Migration MailTablesMigration();
 // Attachment records (attachment_tables.cpp).
 Migration AttachmentTablesMigration();
+// The tendering product's workflow, categories, periods and cost-reduction
+// reports (workflow_tables.cpp).
+Migration WorkflowTablesMigration();
 // Plants, contacts, template attributes and the built-in ERP
 // (erp_exchange_tables.cpp).
 Migration ErpExchangeTablesMigration();
