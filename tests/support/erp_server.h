@@ -26,13 +26,18 @@ inline std::string ErpServerMissing() {
 
 class ErpServer {
  public:
-  // `options`: further arguments of erp_server.py (--mode MODE, --token TOKEN).
+  // `options`: further arguments of erp_server.py (--mode MODE, --token
+  // TOKEN, --tls CERT KEY).
   explicit ErpServer(const std::vector<std::string>& options = {})
-      : process_(Command(folder_.path().string(), options), /*quiet=*/false) {}
+      : tls_(std::find(options.begin(), options.end(), "--tls") != options.end()),
+        process_(Command(folder_.path().string(), options), /*quiet=*/false) {}
 
   bool listening() const { return process_.ready(); }
   int port() const { return process_.port(); }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port()) + "/exchange"; }
+  std::string url() const {
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port()) +
+           "/exchange";
+  }
 
   // The request bodies received so far, in order.
   std::vector<nlohmann::json> Requests() const {
@@ -64,6 +69,7 @@ class ErpServer {
   }
 
   ScratchFolder folder_;  // before process_: the server writes into it
+  bool tls_;
   LoopbackProcess process_;
 };
 

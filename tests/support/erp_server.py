@@ -3,7 +3,7 @@
 requests on loopback over HTTP and keeps every request body it received as
 FOLDER/request-<n>.json.
 
-  erp_server.py FOLDER PORT [--mode MODE] [--token TOKEN]
+  erp_server.py FOLDER PORT [--mode MODE] [--token TOKEN] [--tls CERT KEY]
 
 Modes: "erp" (default) answers as an ERP does: Publish takes each line with
 a part number and a unit, numbering the document "H" + ORDERSERIES + a
@@ -12,12 +12,13 @@ FOLDER/activity.json ({"DOCUMENT/ITEM": [calledAmount, calledQuantity,
 invoicedAmount, invoicedQuantity]}, read on every request; 0 for items not
 in it).  "garbage" answers text that is no JSON, "wrong" JSON of another
 shape, "status500" an HTTP 500, "slow" nothing for 30 seconds.  --token
-makes it answer 401 unless the request carries that bearer token.  Stops
-on SIGTERM.
+makes it answer 401 unless the request carries that bearer token; --tls
+serves HTTPS with that certificate and key.  Stops on SIGTERM.
 """
 import argparse
 import json
 import os
+import ssl
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -27,6 +28,7 @@ arguments.add_argument("folder")
 arguments.add_argument("port", type=int)
 arguments.add_argument("--mode", default="erp")
 arguments.add_argument("--token")
+arguments.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
 options = arguments.parse_args()
 
 lock = threading.Lock()
@@ -104,4 +106,9 @@ class Handler(BaseHTTPRequestHandler):
 
 
 ThreadingHTTPServer.daemon_threads = True
-ThreadingHTTPServer(("127.0.0.1", options.port), Handler).serve_forever()
+server = ThreadingHTTPServer(("127.0.0.1", options.port), Handler)
+if options.tls:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(*options.tls)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+server.serve_forever()

@@ -2,11 +2,13 @@
 // database and an ERP endpoint on loopback over HTTP, for the contract
 // export (Publish) and the activity fetch (Fetch), with the refusals the
 // ERP reports and the failures of an ERP that cannot be used.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/support/caught_failure.h"
 #include "tests/support/erp_exchange_fixture.h"
+#include "tests/support/scratch_folder.h"
 
 namespace talvo::testing {
 namespace {
@@ -291,6 +293,35 @@ TEST_F(ExchangeHttpTest, PublishPostsTheDocumentedJsonAndReadsTheAnswer) {
   EXPECT_TRUE(sent["lines"][0]["discountBook"].is_null());
   EXPECT_TRUE(sent["lines"][1]["schedules"].is_null());
   EXPECT_EQ(CountRows("ERPDOCUMENT"), 0) << "the built-in ERP is not used";
+}
+
+TEST_F(ExchangeHttpTest, OverHttpsTheEndpointMustProveItselfWithTheSitesCa) {
+  ScratchFolder tls;
+  const std::string cert = tls.File("cert.pem");
+  const std::string key = tls.File("key.pem");
+  const std::string make_cert =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
+      " -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout " +
+      key + " -out " + cert + " >/dev/null 2>&1";
+  if (std::system(make_cert.c_str()) != 0) {
+    if (std::getenv("CI")) FAIL() << "openssl cannot make the test certificate";
+    GTEST_SKIP() << "openssl cannot make the test certificate";
+  }
+  UseErpServer({"--tls", cert, key}, "<value key=\"CaFile\">" + cert + "</value>");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_EQ(server_->url().rfind("https://", 0), 0u);
+  const Exchanged answer = Process(kPublish, PublishRequest("45", {RequestLine{"P-1"}}));
+  ASSERT_TRUE(answer.has_erp);
+  EXPECT_EQ(answer.erp.AsArray().At(0, 0).ToString(), "H450001");
+
+  // Without the site's CA the certificate is not trusted: nothing is sent.
+  UseEndpoint(server_->url());
+  const Failure untrusted =
+      CaughtFailure([&] { Process(kPublish, PublishRequest("45", {RequestLine{"P-1"}})); });
+  EXPECT_EQ(untrusted.number(), kExchangeFailed);
+  EXPECT_NE(untrusted.description().find("cannot be reached"), std::string::npos)
+      << untrusted.description();
+  EXPECT_EQ(server_->Requests().size(), 1u);
 }
 
 TEST_F(ExchangeHttpTest, FetchReadsTheEndpointsFigures) {
