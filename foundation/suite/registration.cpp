@@ -3,6 +3,7 @@
 #include "foundation/components/component_host.h"
 #include "foundation/suite/parameter.h"
 #include "foundation/suite/rfi_response.h"
+#include "foundation/suite/template_attribute.h"
 
 namespace talvo::suite {
 
@@ -12,6 +13,8 @@ void RegisterSubstitutes() {
                                     TransactionAttribute::NotTransactional);
   registry.Register<RFIResponse>("NordeResponse.RFIResponse",
                                  TransactionAttribute::NotTransactional);
+  registry.Register<TemplateAttribute>("NordeTemplate.Attribute",
+                                       TransactionAttribute::NotTransactional);
 }
 
 }  // namespace talvo::suite
