@@ -20,6 +20,9 @@ namespace {
 
 // What a copy does not take over: it has no origin document, nothing was
 // called off or invoiced against it, and no RFQ was generated from it.
+// User-defined attribute values stay with the source line as well: they
+// were given under the source's template and are entered again for the
+// copy.
 constexpr const char* kNotCopied[] = {"ORIGINDOCNO",      "ORIGINDOCLINENO", "CALLEDQUANTITY",
                                       "INVOICEDQUANTITY", "CALLEDAMOUNT",    "INVOICEDAMOUNT",
                                       "RFQGENERATED"};

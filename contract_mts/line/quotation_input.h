@@ -22,7 +22,9 @@ constexpr int32_t kBlankDeliveryBegin = 1539;
 // getErrorValues: `codes` becomes a five-element array, Empty where the
 // required field (2 product, 3 part number, 5 quantity, 6 unit, 7 delivery
 // begin) of `row` is given and the field's code where it is blank.  True
-// when at least one is blank.
+// when at least one is blank.  A quotation line without a product (a
+// commodity line) is refused with the others: the quotation does not carry
+// the commodity code a contract line would need in its place.
 bool GetErrorValues(const SafeArray& table, int32_t row, Variant& codes);
 
 // `value` as a (field, row) table whose first index covers `first_field`
