@@ -6,6 +6,7 @@
 #include "contract_mts/line/status_documents.h"
 #include "foundation/components/component_host.h"
 #include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/row_lock.h"
 #include "foundation/enums/enums.h"
 #include "foundation/errors/error_handler.h"
 #include "foundation/interfaces/text_accumulator.h"
@@ -63,6 +64,10 @@ Variant Contract::DeleteHeader(const Variant& header_ids, Variant& error_documen
     // UnderDraft, Rejected, Terminated.
     sql->Add(" AND HEADERSTATUS IN( 5,15,30)");
     db::ConnectionPtr connection = GetTalvoConnection();
+    // The statuses read decide what is deleted: hold the headers until this
+    // transaction ends, so that none is submitted or activated meanwhile.
+    db::LockRowsForUpdate(*connection, "CONTRACTHEADER",
+                          "CONTRACTHEADERID IN (" + SqlList(requested) + ")", "CONTRACTHEADERID");
     LineIds refused;
     const LineIds deletable = IdentifyErrorDocuments(sql->Value(), requested, *connection, refused);
     ReportRefused(error_documents, refused, kHeaderStatusDoesNotAllow);
