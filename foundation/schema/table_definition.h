@@ -99,6 +99,9 @@ Migration ScheduleKeyAndExpiryIndexesMigration();
 Migration MailTablesMigration();
 // Attachment records (attachment_tables.cpp).
 Migration AttachmentTablesMigration();
+// The tendering product's workflow, categories, periods and cost-reduction
+// reports (workflow_tables.cpp).
+Migration WorkflowTablesMigration();
 // References from the suite's other modules; template attributes
 // (suite_reference_tables.cpp).
 Migration SuiteReferenceTablesMigration();
