@@ -158,5 +158,36 @@ TEST_F(ContractDeleteTest, AFailingLastStatementLeavesTheContractWhole) {
   EXPECT_EQ(OpenAlerts(other), 1);
 }
 
+// With the tendering product installed the deleted contracts' routing goes
+// too, and comes back with everything else when the delete fails.
+TEST_F(ContractDeleteTest, WithTheTenderingProductTheRoutingGoesToo) {
+  database().WriteConfiguration("<installDir>" + Install().string() +
+                                "</installDir><application key=\"Norde\"/>");
+  const int32_t draft = FullContract(5);
+  const int32_t kept = FullContract(5);
+  const int32_t refused = FullContract(15);
+  for (int32_t header : {draft, kept, refused}) {
+    Execute("INSERT INTO NORDEROUTING (DOCUMENTTYPE, DOCUMENTID, STEPNO, USERID) VALUES (2, " +
+            std::to_string(header) + ", 1, 'anna')");
+  }
+  auto routes = [&](int32_t header) {
+    return CountRows("NORDEROUTING", "DOCUMENTTYPE = 2 AND DOCUMENTID = " + std::to_string(header));
+  };
+  Variant errors;
+  Delete(Variant(SafeArray::FromList({Variant(draft)})), errors);
+  EXPECT_EQ(Owned(draft), 0);
+  EXPECT_EQ(routes(draft), 0);
+  EXPECT_EQ(routes(kept), 1);
+
+  RefuseWrite("CONTRACTHEADER", "DELETE", "OLD.CONTRACTHEADERID = " + std::to_string(refused));
+  EXPECT_NE(testing::CaughtFailure([&] {
+              Delete(Variant(SafeArray::FromList({Variant(kept), Variant(refused)})), errors);
+            }).number(),
+            0);
+  EXPECT_EQ(routes(kept), 1);
+  EXPECT_EQ(routes(refused), 1);
+  EXPECT_EQ(Owned(kept), 9);
+}
+
 }  // namespace
 }  // namespace talvo
