@@ -19,6 +19,17 @@ const MethodTable& Contract::Methods() const {
                       self.UpdateContractHeader(a[0].ToLong(), a[1].AsDictionary());
                       return Variant();
                     });
+    t.Add<Contract>("DeleteHeader", 1, {"headerIds", ByRef("errorDocuments")},
+                    [](Contract& self, Arguments& a) { return self.DeleteHeader(a[0], a[1]); });
+    t.Add<Contract>("CopyContract", 2, {"headerId", "headerValues"},
+                    [](Contract& self, Arguments& a) {
+                      return Variant(self.CopyContract(a[0].ToLong(), a[1].AsDictionary()));
+                    });
+    t.Add<Contract>("CreateContractFromQuotation", 2, {"origin", "input", ByRef("errors")},
+                    [](Contract& self, Arguments& a) {
+                      return Variant(self.CreateContractFromQuotation(a[0].ToLong(),
+                                                                      a[1].AsDictionary(), a[2]));
+                    });
     // Internal to the deliverable's workflow; callable by name for tools.
     t.Add<Contract>("GetTotalLineAmount", 1, {"headerId"}, [](Contract& self, Arguments& a) {
       return Variant(self.GetTotalLineAmount(a[0].ToLong()));

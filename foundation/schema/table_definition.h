@@ -105,6 +105,8 @@ Migration WorkflowTablesMigration();
 // Plants, contacts, template attributes and the built-in ERP
 // (erp_exchange_tables.cpp).
 Migration ErpExchangeTablesMigration();
+// References from the suite's other modules (suite_reference_tables.cpp).
+Migration SuiteReferenceTablesMigration();
 
 // SQLite keeps text stored in a column declared numeric ("12x" in an
 // amount); these triggers make such a write fail, as PostgreSQL's number
