@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "app/failure_report.h"
 
@@ -56,6 +58,17 @@ void SocketAddress(socket_t sock, Query query, std::string& ip, int& port) {
     ip.clear();
     port = 0;
   }
+}
+
+// The library writes an answer's headers and its body in two sends.  With
+// Nagle's algorithm on, the body waits for the client to acknowledge the
+// headers, and a client that delays its acknowledgements (most do, by up
+// to 40 ms) stalls every answer on a kept-alive connection.  Every answer
+// is complete when its last send returns, so nothing is gained by holding
+// small segments back.
+void SendWithoutDelay(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
 std::string PeerAddress(socket_t sock) {
@@ -200,6 +213,11 @@ void RefuseBusy(socket_t sock, size_t per_client) {
 
 }  // namespace
 
+size_t DefaultWorkers() {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<size_t>(2 * kDefaultPerClient + 16, 8 * cores);
+}
+
 GuardedServer::GuardedServer(const ConnectionLimits& limits) : limits_(limits) {
   set_socket_options(ReuseAddressOnly);
   // Only for the Keep-Alive header the library writes: the loop below keeps
@@ -251,6 +269,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     ~Slot() { server.Release(client); }
   } slot{*this, client};
 
+  SendWithoutDelay(sock);
   ConnectionStream stream(sock, limits_);
   for (size_t served = 0; served < limits_.keep_alive_requests; ++served) {
     if (served > 0 && !stream.HasBufferedData() && !WaitForNextRequest(sock)) break;
