@@ -14,8 +14,10 @@
 
 #include "foundation/data_access/backends/postgresql/postgres_backend.h"
 #include "foundation/data_access/backends/postgresql/postgres_errors.h"
+#include "foundation/data_access/backends/postgresql/postgres_prepared.h"
 #include "foundation/data_access/database_error.h"
 #include "foundation/data_access/session.h"
+#include "foundation/data_access/sql/statement_kind.h"
 #include "foundation/values/text.h"
 
 namespace talvo::db {
@@ -180,6 +182,40 @@ class PostgresSession final : public Session {
 
   void BeginWrite() override { Execute("BEGIN"); }
 
+  bool TakesBoundValues() override {
+    return PQtransactionStatus(conn_) != PQTRANS_INTRANS || !holds_work_;
+  }
+
+  // A plain read outside a transaction, or in one holding no work yet: run
+  // from the connection's prepared statements.  (Otherwise it runs as any
+  // bound statement, under its savepoint.)
+  ResultTable QueryBound(const std::string& sql, const std::vector<Variant>& params,
+                         int32_t max_rows) override {
+    if (!TakesBoundValues()) return Run(sql, params, max_rows);
+    const bool in_transaction = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    std::vector<std::optional<std::string>> texts;
+    std::vector<const char*> values;
+    std::vector<Oid> types;
+    texts.reserve(params.size());
+    for (const Variant& value : params) {
+      texts.push_back(ParameterText(value));
+      // A whole-number literal is an int4 constant; a text literal's type
+      // comes from what it is compared with, as an untyped parameter's does.
+      const VarType type = value.type();
+      types.push_back(type == VarType::Integer || type == VarType::Long ? kInt4 : 0);
+    }
+    for (const auto& text : texts) values.push_back(text ? text->c_str() : nullptr);
+    try {
+      PreparedStatements::Result result = statements_.Run(sql, values, types, [&] {
+        if (in_transaction) StartAgain();
+      });
+      return ReadTable(result.get(), max_rows);
+    } catch (...) {
+      if (in_transaction) StartAgain();
+      throw;
+    }
+  }
+
  private:
   // Inside a transaction a failed statement would abort the whole
   // transaction on PostgreSQL, where SQL Server and SQLite undo only that
@@ -187,16 +223,26 @@ class PostgresSession final : public Session {
   // document that failed and processes the rest).  Each statement in a
   // transaction therefore runs under a savepoint that a failure rolls back
   // to.
+  //
+  // Until the transaction holds work of its own (a write, a row lock, a
+  // savepoint a caller may roll back to), plain reads run without the
+  // savepoint: should one fail, the transaction is rolled back and begun
+  // anew, which loses nothing and leaves the caller where a savepoint
+  // would have.
   ResultTable Run(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {
-    if (PQtransactionStatus(conn_) != PQTRANS_INTRANS || IsTransactionControl(sql)) {
+    if (PQtransactionStatus(conn_) != PQTRANS_INTRANS) {
+      holds_work_ = false;
       return RunRaw(sql, params, max_rows);
     }
+    if (IsTransactionControl(sql)) {
+      holds_work_ = true;  // a savepoint or its release: the caller's to roll back to
+      return RunRaw(sql, params, max_rows);
+    }
+    if (!holds_work_ && sql::IsPlainRead(sql)) return ReadBeforeAnyWork(sql, params, max_rows);
+    holds_work_ = true;
     try {
       if (params.empty()) return RunUnderSavepointInOneTrip(sql, max_rows);
-      RunRaw("SAVEPOINT talvo_statement", {}, 0);
-      ResultTable table = RunRaw(sql, params, max_rows);
-      RunRaw("RELEASE SAVEPOINT talvo_statement", {}, 0);
-      return table;
+      return RunBoundUnderSavepointInOneTrip(sql, params, max_rows);
     } catch (...) {
       try {
         RunRaw("ROLLBACK TO SAVEPOINT talvo_statement", {}, 0);
@@ -205,6 +251,29 @@ class PostgresSession final : public Session {
         // The statement's own failure is the one to report.
       }
       throw;
+    }
+  }
+
+  ResultTable ReadBeforeAnyWork(const std::string& sql, const std::vector<Variant>& params,
+                                int32_t max_rows) {
+    try {
+      return RunRaw(sql, params, max_rows);
+    } catch (...) {
+      StartAgain();
+      throw;
+    }
+  }
+
+  // After a failed read in a transaction that holds no work: the same
+  // transaction, usable again.
+  void StartAgain() noexcept {
+    try {
+      if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+        RunRaw("ROLLBACK", {}, 0);
+        RunRaw("BEGIN", {}, 0);
+      }
+    } catch (...) {
+      // The read's own failure is the one to report.
     }
   }
 
@@ -242,6 +311,58 @@ class PostgresSession final : public Session {
     // Results: the savepoint, the statement, the release.
     if (results.size() < 3) RaisePostgresFailure("", "the statement gave no result");
     return ReadTable(results[results.size() - 2].get(), max_rows);
+  }
+
+  // The same for a statement with bound values, which the simple query
+  // protocol cannot carry: the three go out in one pipeline and are
+  // answered together.  The server skips what follows a failure up to the
+  // pipeline's end, so a failing statement leaves the savepoint, as above.
+  ResultTable RunBoundUnderSavepointInOneTrip(const std::string& sql,
+                                              const std::vector<Variant>& params,
+                                              int32_t max_rows) {
+    std::vector<std::optional<std::string>> texts;
+    for (const Variant& value : params) texts.push_back(ParameterText(value));
+    std::vector<const char*> pointers;
+    for (const auto& text : texts) pointers.push_back(text ? text->c_str() : nullptr);
+    if (!PQenterPipelineMode(conn_)) RaisePostgresFailure("", PQerrorMessage(conn_));
+    struct Leave {
+      PGconn* conn;
+      ~Leave() { PQexitPipelineMode(conn); }
+    } leave{conn_};
+    auto send = [&](const char* text, const std::vector<const char*>& values) {
+      return PQsendQueryParams(conn_, text, static_cast<int>(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0) != 0;
+    };
+    const bool sent = send("SAVEPOINT talvo_statement", {}) && send(sql.c_str(), pointers) &&
+                      send("RELEASE SAVEPOINT talvo_statement", {}) && PQpipelineSync(conn_);
+    // Every answer is read, up to the pipeline's end, before the connection
+    // serves anything else: the first result of each statement is kept.
+    std::vector<ResultPtr> answers;
+    for (int statement = 0; sent && statement < 3; ++statement) {
+      ResultPtr first(nullptr, &PQclear);
+      while (PGresult* next = PQgetResult(conn_)) {
+        if (first) {
+          PQclear(next);
+        } else {
+          first.reset(next);
+        }
+      }
+      answers.push_back(std::move(first));
+    }
+    while (PGresult* next = PQgetResult(conn_)) {
+      const bool end = PQresultStatus(next) == PGRES_PIPELINE_SYNC;
+      PQclear(next);
+      if (end) break;
+    }
+    if (!sent) RaisePostgresFailure("", PQerrorMessage(conn_));
+    for (const ResultPtr& answer : answers) {
+      const ExecStatusType status = answer ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
+      if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) continue;
+      const char* state = answer ? PQresultErrorField(answer.get(), PG_DIAG_SQLSTATE) : nullptr;
+      RaisePostgresFailure(state ? state : "",
+                           answer ? PQresultErrorMessage(answer.get()) : PQerrorMessage(conn_));
+    }
+    return ReadTable(answers[1].get(), max_rows);
   }
 
   ResultTable RunRaw(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {
@@ -285,16 +406,19 @@ class PostgresSession final : public Session {
   }
 
   PGconn* conn_ = nullptr;
+  PreparedStatements statements_{conn_};
   int32_t timeout_ = -1;
+  bool holds_work_ = false;  // the open transaction has done more than read
 };
 
 }  // namespace
 
 void RegisterPostgresBackend() {
-  RegisterBackend(Engine::PostgreSQL,
-                  [](const ConnectionSettings& settings, const std::string& conninfo) -> SessionPtr {
-                    return std::make_unique<PostgresSession>(settings, conninfo);
-                  });
+  RegisterBackend(
+      Engine::PostgreSQL,
+      [](const ConnectionSettings& settings, const std::string& conninfo) -> SessionPtr {
+        return std::make_unique<PostgresSession>(settings, conninfo);
+      });
 }
 
 }  // namespace talvo::db
