@@ -71,6 +71,19 @@ void SendWithoutDelay(socket_t sock) {
   setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
+// Clients write a request's headers and its body in two sends too, and
+// with Nagle's algorithm the body waits for our acknowledgement of the
+// headers, which the system delays (up to 40 ms) hoping to carry it on an
+// answer.  Acknowledging at once lets the body follow.  The system falls
+// back to delayed acknowledgements by itself, so this is asked again after
+// every read.
+void AcknowledgeAtOnce(socket_t sock) {
+#ifdef TCP_QUICKACK
+  int yes = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
+#endif
+}
+
 std::string PeerAddress(socket_t sock) {
   std::string ip;
   int port = 0;
@@ -130,6 +143,7 @@ class ConnectionStream : public httplib::Stream {
         received = recv(sock_, buffer_, sizeof buffer_, 0);
       } while (received < 0 && errno == EINTR);
       if (received <= 0) return received;
+      AcknowledgeAtOnce(sock_);
       begin_ = 0;
       end_ = static_cast<size_t>(received);
     }
@@ -270,6 +284,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
   } slot{*this, client};
 
   SendWithoutDelay(sock);
+  AcknowledgeAtOnce(sock);
   ConnectionStream stream(sock, limits_);
   for (size_t served = 0; served < limits_.keep_alive_requests; ++served) {
     if (served > 0 && !stream.HasBufferedData() && !WaitForNextRequest(sock)) break;
