@@ -166,7 +166,7 @@ class PostgresSession final : public Session {
     timeout_ = seconds;
   }
 
-  bool InTransaction() override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+  bool InTransaction() override { return pending_ || PQtransactionStatus(conn_) != PQTRANS_IDLE; }
   bool Usable() override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
   int64_t LastInsertId() override {
@@ -181,6 +181,21 @@ class PostgresSession final : public Session {
   }
 
   void BeginWrite() override { Execute("BEGIN"); }
+
+  // At read committed every statement reads its own snapshot, in a
+  // transaction or not; so a call's transaction begins only with its first
+  // statement that is more than a plain read, and a call that only reads
+  // sends neither BEGIN nor COMMIT.  (Under a stricter isolation set for the
+  // session, the reads need the transaction's one snapshot: it begins now.)
+  void BeginReadFirst() override {
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) return;  // already in one
+    if (session_setting().empty() ||
+        session_setting().find("READ COMMITTED") != std::string::npos) {
+      pending_ = true;
+      return;
+    }
+    BeginWrite();
+  }
 
   bool TakesBoundValues() override {
     return PQtransactionStatus(conn_) != PQTRANS_INTRANS || !holds_work_;
@@ -230,6 +245,17 @@ class PostgresSession final : public Session {
   // anew, which loses nothing and leaves the caller where a savepoint
   // would have.
   ResultTable Run(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {
+    if (pending_) {
+      if (sql::EndsTransaction(sql)) {
+        pending_ = false;
+        return {};  // nothing began, nothing to end
+      }
+      if (!RunsBeforeBegin(sql)) {
+        pending_ = false;
+        holds_work_ = false;
+        if (!IsBegin(sql)) RunRaw("BEGIN", {}, 0);
+      }
+    }
     if (PQtransactionStatus(conn_) != PQTRANS_INTRANS) {
       holds_work_ = false;
       return RunRaw(sql, params, max_rows);
@@ -275,6 +301,18 @@ class PostgresSession final : public Session {
     } catch (...) {
       // The read's own failure is the one to report.
     }
+  }
+
+  // While the transaction is pending, plain reads and session settings run
+  // on their own (a setting made in the transaction would be undone with it).
+  static bool RunsBeforeBegin(const std::string& sql) {
+    return sql::IsPlainRead(sql) || sql.rfind("SET SESSION ", 0) == 0;
+  }
+
+  static bool IsBegin(const std::string& sql) {
+    const size_t begin = sql.find_first_not_of(" \t\r\n");
+    return begin != std::string::npos && (EqualsNoCase(sql.substr(begin, 5), "BEGIN") ||
+                                          EqualsNoCase(sql.substr(begin, 5), "START"));
   }
 
   static bool IsTransactionControl(const std::string& sql) {
@@ -330,8 +368,8 @@ class PostgresSession final : public Session {
       ~Leave() { PQexitPipelineMode(conn); }
     } leave{conn_};
     auto send = [&](const char* text, const std::vector<const char*>& values) {
-      return PQsendQueryParams(conn_, text, static_cast<int>(values.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0) != 0;
+      return PQsendQueryParams(conn_, text, static_cast<int>(values.size()), nullptr, values.data(),
+                               nullptr, nullptr, 0) != 0;
     };
     const bool sent = send("SAVEPOINT talvo_statement", {}) && send(sql.c_str(), pointers) &&
                       send("RELEASE SAVEPOINT talvo_statement", {}) && PQpipelineSync(conn_);
@@ -408,7 +446,9 @@ class PostgresSession final : public Session {
   PGconn* conn_ = nullptr;
   PreparedStatements statements_{conn_};
   int32_t timeout_ = -1;
-  bool holds_work_ = false;  // the open transaction has done more than read
+  bool holds_work_ = false;
+  bool pending_ = false;  // a call's transaction that has not needed to begin yet  // the open
+                          // transaction has done more than read
 };
 
 }  // namespace
