@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "app/failure_report.h"
 
@@ -56,6 +58,30 @@ void SocketAddress(socket_t sock, Query query, std::string& ip, int& port) {
     ip.clear();
     port = 0;
   }
+}
+
+// The library writes an answer's headers and its body in two sends.  With
+// Nagle's algorithm on, the body waits for the client to acknowledge the
+// headers, and a client that delays its acknowledgements (most do, by up
+// to 40 ms) stalls every answer on a kept-alive connection.  Every answer
+// is complete when its last send returns, so nothing is gained by holding
+// small segments back.
+void SendWithoutDelay(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+}
+
+// Clients write a request's headers and its body in two sends too, and
+// with Nagle's algorithm the body waits for our acknowledgement of the
+// headers, which the system delays (up to 40 ms) hoping to carry it on an
+// answer.  Acknowledging at once lets the body follow.  The system falls
+// back to delayed acknowledgements by itself, so this is asked again after
+// every read.
+void AcknowledgeAtOnce(socket_t sock) {
+#ifdef TCP_QUICKACK
+  int yes = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
+#endif
 }
 
 std::string PeerAddress(socket_t sock) {
@@ -117,6 +143,7 @@ class ConnectionStream : public httplib::Stream {
         received = recv(sock_, buffer_, sizeof buffer_, 0);
       } while (received < 0 && errno == EINTR);
       if (received <= 0) return received;
+      AcknowledgeAtOnce(sock_);
       begin_ = 0;
       end_ = static_cast<size_t>(received);
     }
@@ -200,6 +227,11 @@ void RefuseBusy(socket_t sock, size_t per_client) {
 
 }  // namespace
 
+size_t DefaultWorkers() {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<size_t>(2 * kDefaultPerClient + 16, 8 * cores);
+}
+
 GuardedServer::GuardedServer(const ConnectionLimits& limits) : limits_(limits) {
   set_socket_options(ReuseAddressOnly);
   // Only for the Keep-Alive header the library writes: the loop below keeps
@@ -251,6 +283,8 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     ~Slot() { server.Release(client); }
   } slot{*this, client};
 
+  SendWithoutDelay(sock);
+  AcknowledgeAtOnce(sock);
   ConnectionStream stream(sock, limits_);
   for (size_t served = 0; served < limits_.keep_alive_requests; ++served) {
     if (served > 0 && !stream.HasBufferedData() && !WaitForNextRequest(sock)) break;

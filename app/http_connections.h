@@ -28,14 +28,22 @@
 
 namespace talvo::app {
 
+// Workers for a machine: a connection holds its worker while it is kept
+// alive, so there are several per core (they mostly wait on clients and the
+// database), and never fewer than enough for two clients at their limit.
+inline constexpr size_t kDefaultPerClient = 24;
+size_t DefaultWorkers();
+
 struct ConnectionLimits {
   std::chrono::milliseconds header_timeout{10000};
   std::chrono::milliseconds body_timeout{60000};
   std::chrono::milliseconds idle_timeout{5000};
   std::chrono::milliseconds keep_alive_timeout{5000};
-  size_t keep_alive_requests = 100;
-  size_t per_client = 24;
-  size_t workers = 64;
+  // A kept-alive connection serves many requests: a client that pays the
+  // connection set-up once per few requests loses most of its time there.
+  size_t keep_alive_requests = 100000;
+  size_t per_client = kDefaultPerClient;
+  size_t workers = DefaultWorkers();
 };
 
 class GuardedServer : public httplib::Server {

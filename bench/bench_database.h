@@ -30,6 +30,8 @@ class BenchDatabase {
   // SQLite: the file; PostgreSQL: the libpq connection string.
   const std::string& client_target() const { return client_target_; }
 
+  // Its site configuration file (for a `talvo serve` of the data set).
+  const std::string& configuration_path() const { return configuration_path_; }
   // Makes the components use this database from now on.
   void Select() const;
 

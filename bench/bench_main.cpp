@@ -29,6 +29,7 @@
 #include "app/all_components.h"
 #include "bench/alert_benchmarks.h"
 #include "bench/data_set.h"
+#include "bench/http_benchmarks.h"
 #include "bench/line_activation_benchmarks.h"
 #include "bench/listing_benchmarks.h"
 #include "bench/query_benchmarks.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     talvo::bench::RegisterAlertBenchmarks(*set);
     talvo::bench::RegisterListingBenchmarks(*set);
     talvo::bench::RegisterLineActivationBenchmarks(*set);
+    talvo::bench::RegisterHttpBenchmarks(*set);
   }
 
   talvo::bench::SummaryReporter reporter;

@@ -4,9 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "bench/sqlite_client.h"
+#include "foundation/data_access/sql/sql_parameters.h"
 
 namespace talvo::bench {
 namespace {
@@ -14,14 +18,13 @@ namespace {
 class SqliteQuery final : public DirectQuery {
  public:
   explicit SqliteQuery(const std::string& path) : db_(OpenSqliteClient(path)) {}
-  ~SqliteQuery() override { sqlite3_close_v2(db_); }
+  ~SqliteQuery() override {
+    for (auto& [text, statement] : prepared_) sqlite3_finalize(statement);
+    sqlite3_close_v2(db_);
+  }
 
   size_t Run(const std::string& sql) override {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) !=
-        SQLITE_OK) {
-      throw std::runtime_error(sqlite3_errmsg(db_));
-    }
+    sqlite3_stmt* statement = Prepared(sql);
     size_t rows = 0;
     const int columns = sqlite3_column_count(statement);
     while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -42,7 +45,7 @@ class SqliteQuery final : public DirectQuery {
       }
       ++rows;
     }
-    sqlite3_finalize(statement);
+    sqlite3_reset(statement);
     return rows;
   }
 
@@ -62,7 +65,35 @@ class SqliteQuery final : public DirectQuery {
   }
 
  private:
+  // The statement with its values bound, prepared once for every statement
+  // of its form.
+  sqlite3_stmt* Prepared(const std::string& sql) {
+    std::optional<db::sql::BoundStatement> bound = db::sql::BindLiterals(sql, db::Engine::SQLite);
+    const std::string& text = bound ? bound->text : sql;
+    sqlite3_stmt*& statement = prepared_[text];
+    if (statement == nullptr &&
+        sqlite3_prepare_v3(db_, text.c_str(), static_cast<int>(text.size()),
+                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+      prepared_.erase(text);
+      throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    sqlite3_clear_bindings(statement);
+    for (size_t i = 0; bound && i < bound->values.size(); ++i) {
+      const Variant& value = bound->values[i];
+      const int at = static_cast<int>(i) + 1;
+      if (value.type() == VarType::String) {
+        const std::string content = value.ToString();
+        sqlite3_bind_text(statement, at, content.data(), static_cast<int>(content.size()),
+                          SQLITE_TRANSIENT);
+      } else {
+        sqlite3_bind_int64(statement, at, value.ToLong());
+      }
+    }
+    return statement;
+  }
+
   sqlite3* db_;
+  std::map<std::string, sqlite3_stmt*> prepared_;
 };
 
 class PostgresQuery final : public DirectQuery {
@@ -77,7 +108,7 @@ class PostgresQuery final : public DirectQuery {
   ~PostgresQuery() override { PQfinish(connection_); }
 
   size_t Run(const std::string& sql) override {
-    PGresult* result = PQexec(connection_, sql.c_str());
+    PGresult* result = Execute(sql);
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
       const std::string message = PQresultErrorMessage(result);
@@ -107,7 +138,39 @@ class PostgresQuery final : public DirectQuery {
   }
 
  private:
+  // The statement with its values bound, prepared once for every statement
+  // of its form.
+  PGresult* Execute(const std::string& sql) {
+    std::optional<db::sql::BoundStatement> bound =
+        db::sql::BindLiterals(sql, db::Engine::PostgreSQL);
+    if (!bound) return PQexec(connection_, sql.c_str());
+    std::vector<std::string> texts;
+    std::vector<Oid> types;
+    for (const Variant& value : bound->values) {
+      texts.push_back(value.ToString());
+      types.push_back(value.type() == VarType::String ? 0 : 23);  // int4
+    }
+    std::string& name = prepared_[bound->text];
+    if (name.empty()) {
+      name = "direct_" + std::to_string(prepared_.size());
+      PGresult* prepared = PQprepare(connection_, name.c_str(), bound->text.c_str(),
+                                     static_cast<int>(types.size()), types.data());
+      const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+      const std::string message = PQresultErrorMessage(prepared);
+      PQclear(prepared);
+      if (!ok) {
+        prepared_.erase(bound->text);
+        throw std::runtime_error(message);
+      }
+    }
+    std::vector<const char*> values;
+    for (const std::string& text : texts) values.push_back(text.c_str());
+    return PQexecPrepared(connection_, name.c_str(), static_cast<int>(values.size()), values.data(),
+                          nullptr, nullptr, 0);
+  }
+
   PGconn* connection_;
+  std::map<std::string, std::string> prepared_;  // text -> statement name
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Running a statement straight on the engine's client library (sqlite3,
 // libpq) in this process: the baseline the component stack is measured
 // against.  Every value of every row is read, as the components read them.
+// Statements are the engine's best case: their values bound as parameters
+// of a statement prepared once for every statement of the same form.
 #pragma once
 
 #include <memory>

@@ -80,6 +80,14 @@ void SummaryReporter::PrintSummary() const {
                     Time(*large).c_str(), Time(*bare).c_str(), *large / *bare);
       }
     }
+    if (const double* http = find(set + "/CallOverHttp/http")) {
+      if (const double* local = find(set + "/CallOverHttp/in_process")) {
+        const double ratio = *http / *local;
+        std::printf(
+            "  /call over HTTP            %s  in process %s (ratio %.2fx, goal <= 2x: %s)\n",
+            Time(*http).c_str(), Time(*local).c_str(), ratio, ratio <= 2 ? "met" : "missed");
+      }
+    }
     const double* previous = nullptr;
     for (const char* products : {"100", "1000", "10000"}) {
       const double* call = find(set + "/GetEffectivePriceforPdts/" + products);

@@ -7,9 +7,10 @@
 // commit and then reads what it wrote:
 //   PostgreSQL  SELECT ... FOR UPDATE (read committed: the statements after
 //               the wait see the other writer's committed rows);
-//   SQLite      nothing to do: a transaction that may write holds the
-//               database's write lock from its first statement (BEGIN
-//               IMMEDIATE), so writers are already serialised.
+//   SQLite      the transaction takes the database's write lock now (a
+//               call's transaction reads without it until its first
+//               write), so writers that lock are serialised and each reads
+//               what the one before it committed.
 // Outside a transaction the lock ends with the statement.
 //
 // `order` (SQL text, may be empty) is the order in which several rows are

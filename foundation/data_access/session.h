@@ -48,6 +48,21 @@ class Session {
   // clause and the number of rows changed.
   virtual ResultTable Write(const std::string& sql, const std::vector<Variant>& params,
                             const std::vector<ValueKind>& kinds) = 0;
+  // Runs one query whose values the dialect layer took out of its text
+  // ("?" placeholders bound to `params`, sql_parameters.h) and reads at most
+  // `max_rows` rows, as Query does.  Engines keep such statements prepared.
+  // Whether a query is better sent with its values bound (QueryBound) now:
+  // PostgreSQL sends a statement in a transaction holding work under a
+  // savepoint, in one trip only as plain text.
+  virtual bool TakesBoundValues() { return true; }
+  virtual ResultTable QueryBound(const std::string& sql, const std::vector<Variant>& params,
+                                 int32_t max_rows) {
+    ResultTable table = Write(sql, params, {});
+    if (max_rows > 0 && table.rows.size() > static_cast<size_t>(max_rows)) {
+      table.rows.resize(static_cast<size_t>(max_rows));
+    }
+    return table;
+  }
 
   // Seconds a statement may run (SQLite: wait for a lock); 0 = no limit.
   virtual void SetCommandTimeout(int32_t seconds) = 0;
@@ -60,6 +75,16 @@ class Session {
   // (BEGIN IMMEDIATE), so that concurrent writers wait for each other
   // instead of failing when they upgrade a read lock.
   virtual void BeginWrite() = 0;
+  // Starts a transaction for a call that may or may not write: it reads
+  // without taking the write lock, and takes it at its first write (SQLite:
+  // reads run in a deferred transaction, which is dropped and replaced by
+  // an immediate one at the first write, before anything is written).  The
+  // default is a transaction that may write from the start.
+  virtual void BeginReadFirst() { BeginWrite(); }
+  // Makes the current transaction hold the write lock from now on, for a
+  // writer about to read what it will write (row_lock.h).  Engines that lock
+  // rows instead of the database do nothing here.
+  virtual void HoldWriteLock() {}
   void Commit() { Execute("COMMIT"); }
   // The last session-wide setting statement run on this session ("SET
   // SESSION CHARACTERISTICS ..."): it stays in force for the session's life.

@@ -49,7 +49,7 @@ std::shared_ptr<SessionSlot> EnlistedSlot(Transaction& transaction,
     if (enlisted->slot()->session) return enlisted->slot();
   }
   auto slot = std::make_shared<SessionSlot>(AcquireSession(settings));
-  slot->session->BeginWrite();
+  slot->session->BeginReadFirst();
   transaction.Enlist(key, std::make_unique<SessionEnlistment>(slot));
   return slot;
 }

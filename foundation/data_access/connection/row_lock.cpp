@@ -2,11 +2,18 @@
 
 #include <string>
 
+#include "foundation/data_access/connection/db_connection.h"
+
 namespace talvo::db {
 
 void LockRowsForUpdate(Connection& connection, std::string_view table, std::string_view condition,
                        std::string_view order) {
-  if (connection.engine() != Engine::PostgreSQL) return;
+  if (connection.engine() != Engine::PostgreSQL) {
+    // SQLite locks the whole database: the transaction takes the write lock
+    // now, so that what it reads next is what no other writer can change.
+    if (auto* own = dynamic_cast<DbConnection*>(&connection)) own->session().HoldWriteLock();
+    return;
+  }
   // Native: the dialect layer knows no FOR UPDATE (the system's SQL never
   // writes one), and the text is PostgreSQL's own.
   std::string sql = "SELECT 1 FROM " + std::string(table) + " WHERE " + std::string(condition);

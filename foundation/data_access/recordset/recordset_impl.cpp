@@ -111,10 +111,12 @@ std::string MemoryRecordset::FieldName(int32_t index) const {
   return columns_[VisibleColumn(index)].name;
 }
 
+// Column names are kept in upper case; comparing without case in place
+// spares an upper-cased copy of the name on every field read (names of
+// another length are passed over at once).
 int MemoryRecordset::FindColumn(std::string_view name) const {
-  const std::string wanted = UpperCase(name);
   for (size_t i = hidden_count_; i < columns_.size(); ++i) {
-    if (columns_[i].name == wanted) return static_cast<int>(i);
+    if (EqualsNoCase(columns_[i].name, name)) return static_cast<int>(i);
   }
   return -1;
 }

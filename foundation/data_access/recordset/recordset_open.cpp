@@ -2,6 +2,7 @@
 // changed rows would be written.
 #include "foundation/data_access/recordset/recordset_impl.h"
 #include "foundation/data_access/recordset/recordset_sql.h"
+#include "foundation/data_access/sql/sql_parameters.h"
 #include "foundation/data_access/table_catalogue.h"
 
 namespace talvo::db {
@@ -41,6 +42,18 @@ std::vector<size_t> Locator(const ResultTable& table, size_t hidden,
   return locator;
 }
 
+// The query's values go as parameters of a statement the session keeps
+// prepared, so that lookups differing only in their values are parsed and
+// planned once.
+ResultTable RunQuery(Session& session, const std::string& text, int32_t max_records) {
+  if (session.TakesBoundValues()) {
+    if (std::optional<sql::BoundStatement> bound = sql::BindLiterals(text, session.engine())) {
+      return session.QueryBound(bound->text, bound->values, max_records);
+    }
+  }
+  return session.Query(text, max_records);
+}
+
 }  // namespace
 
 RecordsetPtr OpenRecordset(const std::shared_ptr<DbConnection>& connection, std::string_view sql,
@@ -61,7 +74,7 @@ RecordsetPtr OpenRecordset(const std::shared_ptr<DbConnection>& connection, std:
     }
   }
   const std::string text = connection->Adapt(with_keys ? *with_keys : sql, sql);
-  ResultTable table = session.Query(text, max_records);
+  ResultTable table = RunQuery(session, text, max_records);
   const size_t hidden = with_keys ? keys.size() : 0;
 
   std::vector<RecordsetColumn> columns;
@@ -74,9 +87,11 @@ RecordsetPtr OpenRecordset(const std::shared_ptr<DbConnection>& connection, std:
 
   std::vector<RecordsetRow> rows;
   rows.reserve(table.rows.size());
+  // A read-only set is never written back, so its rows need no copy as read.
+  const bool writable = lock != LockType::ReadOnly;
   for (auto& values : table.rows) {
     RecordsetRow row;
-    row.original = values;
+    if (writable) row.original = values;
     row.values = std::move(values);
     row.changed.assign(columns.size(), false);
     rows.push_back(std::move(row));

@@ -23,7 +23,7 @@ enum class RowState { Unchanged, Modified, New };
 
 struct RecordsetRow {
   std::vector<Variant> values;
-  std::vector<Variant> original;  // as read (or last written)
+  std::vector<Variant> original;  // as read (or last written); empty when read-only
   std::vector<bool> changed;      // columns set since then
   RowState state = RowState::Unchanged;
 };

@@ -141,9 +141,12 @@ class RowWriter {
   std::string identity_;
 };
 
-// Runs `body` so that its writes land together or not at all.
+// Runs `body` so that its writes land together or not at all.  A single
+// insert in a transaction is one statement, which each engine undoes alone
+// when it fails: no savepoint around it.  (An update may find that it
+// changed more than one row only once it ran, so it keeps its savepoint.)
 template <class Body>
-void AllOrNothing(Session& session, Body&& body) {
+void AllOrNothing(Session& session, bool single_insert, Body&& body) {
   if (!session.InTransaction()) {
     session.BeginWrite();
     try {
@@ -158,6 +161,7 @@ void AllOrNothing(Session& session, Body&& body) {
     }
     return;
   }
+  if (single_insert) return body();
   session.Execute("SAVEPOINT talvo_batch");
   try {
     body();
@@ -180,7 +184,8 @@ void MemoryRecordset::WriteRows(const std::vector<size_t>& rows) {
   Session& session = connection_->session();
   RowWriter writer(session, columns_, target_);
   std::vector<std::vector<Variant>> written;
-  AllOrNothing(session, [&] {
+  const bool single_insert = rows.size() == 1 && rows_[rows[0]].state == RowState::New;
+  AllOrNothing(session, single_insert, [&] {
     for (size_t row : rows) written.push_back(writer.Write(rows_[row]));
   });
   for (size_t i = 0; i < rows.size(); ++i) {

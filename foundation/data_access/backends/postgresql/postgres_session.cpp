@@ -14,8 +14,10 @@
 
 #include "foundation/data_access/backends/postgresql/postgres_backend.h"
 #include "foundation/data_access/backends/postgresql/postgres_errors.h"
+#include "foundation/data_access/backends/postgresql/postgres_prepared.h"
 #include "foundation/data_access/database_error.h"
 #include "foundation/data_access/session.h"
+#include "foundation/data_access/sql/statement_kind.h"
 #include "foundation/values/text.h"
 
 namespace talvo::db {
@@ -164,7 +166,7 @@ class PostgresSession final : public Session {
     timeout_ = seconds;
   }
 
-  bool InTransaction() override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+  bool InTransaction() override { return pending_ || PQtransactionStatus(conn_) != PQTRANS_IDLE; }
   bool Usable() override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
   int64_t LastInsertId() override {
@@ -180,6 +182,55 @@ class PostgresSession final : public Session {
 
   void BeginWrite() override { Execute("BEGIN"); }
 
+  // At read committed every statement reads its own snapshot, in a
+  // transaction or not; so a call's transaction begins only with its first
+  // statement that is more than a plain read, and a call that only reads
+  // sends neither BEGIN nor COMMIT.  (Under a stricter isolation set for the
+  // session, the reads need the transaction's one snapshot: it begins now.)
+  void BeginReadFirst() override {
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) return;  // already in one
+    if (session_setting().empty() ||
+        session_setting().find("READ COMMITTED") != std::string::npos) {
+      pending_ = true;
+      return;
+    }
+    BeginWrite();
+  }
+
+  bool TakesBoundValues() override {
+    return PQtransactionStatus(conn_) != PQTRANS_INTRANS || !holds_work_;
+  }
+
+  // A plain read outside a transaction, or in one holding no work yet: run
+  // from the connection's prepared statements.  (Otherwise it runs as any
+  // bound statement, under its savepoint.)
+  ResultTable QueryBound(const std::string& sql, const std::vector<Variant>& params,
+                         int32_t max_rows) override {
+    if (!TakesBoundValues()) return Run(sql, params, max_rows);
+    const bool in_transaction = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    std::vector<std::optional<std::string>> texts;
+    std::vector<const char*> values;
+    std::vector<Oid> types;
+    texts.reserve(params.size());
+    for (const Variant& value : params) {
+      texts.push_back(ParameterText(value));
+      // A whole-number literal is an int4 constant; a text literal's type
+      // comes from what it is compared with, as an untyped parameter's does.
+      const VarType type = value.type();
+      types.push_back(type == VarType::Integer || type == VarType::Long ? kInt4 : 0);
+    }
+    for (const auto& text : texts) values.push_back(text ? text->c_str() : nullptr);
+    try {
+      PreparedStatements::Result result = statements_.Run(sql, values, types, [&] {
+        if (in_transaction) StartAgain();
+      });
+      return ReadTable(result.get(), max_rows);
+    } catch (...) {
+      if (in_transaction) StartAgain();
+      throw;
+    }
+  }
+
  private:
   // Inside a transaction a failed statement would abort the whole
   // transaction on PostgreSQL, where SQL Server and SQLite undo only that
@@ -187,16 +238,37 @@ class PostgresSession final : public Session {
   // document that failed and processes the rest).  Each statement in a
   // transaction therefore runs under a savepoint that a failure rolls back
   // to.
+  //
+  // Until the transaction holds work of its own (a write, a row lock, a
+  // savepoint a caller may roll back to), plain reads run without the
+  // savepoint: should one fail, the transaction is rolled back and begun
+  // anew, which loses nothing and leaves the caller where a savepoint
+  // would have.
   ResultTable Run(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {
-    if (PQtransactionStatus(conn_) != PQTRANS_INTRANS || IsTransactionControl(sql)) {
+    if (pending_) {
+      if (sql::EndsTransaction(sql)) {
+        pending_ = false;
+        return {};  // nothing began, nothing to end
+      }
+      if (!RunsBeforeBegin(sql)) {
+        pending_ = false;
+        holds_work_ = false;
+        if (!IsBegin(sql)) RunRaw("BEGIN", {}, 0);
+      }
+    }
+    if (PQtransactionStatus(conn_) != PQTRANS_INTRANS) {
+      holds_work_ = false;
       return RunRaw(sql, params, max_rows);
     }
+    if (IsTransactionControl(sql)) {
+      holds_work_ = true;  // a savepoint or its release: the caller's to roll back to
+      return RunRaw(sql, params, max_rows);
+    }
+    if (!holds_work_ && sql::IsPlainRead(sql)) return ReadBeforeAnyWork(sql, params, max_rows);
+    holds_work_ = true;
     try {
       if (params.empty()) return RunUnderSavepointInOneTrip(sql, max_rows);
-      RunRaw("SAVEPOINT talvo_statement", {}, 0);
-      ResultTable table = RunRaw(sql, params, max_rows);
-      RunRaw("RELEASE SAVEPOINT talvo_statement", {}, 0);
-      return table;
+      return RunBoundUnderSavepointInOneTrip(sql, params, max_rows);
     } catch (...) {
       try {
         RunRaw("ROLLBACK TO SAVEPOINT talvo_statement", {}, 0);
@@ -206,6 +278,41 @@ class PostgresSession final : public Session {
       }
       throw;
     }
+  }
+
+  ResultTable ReadBeforeAnyWork(const std::string& sql, const std::vector<Variant>& params,
+                                int32_t max_rows) {
+    try {
+      return RunRaw(sql, params, max_rows);
+    } catch (...) {
+      StartAgain();
+      throw;
+    }
+  }
+
+  // After a failed read in a transaction that holds no work: the same
+  // transaction, usable again.
+  void StartAgain() noexcept {
+    try {
+      if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+        RunRaw("ROLLBACK", {}, 0);
+        RunRaw("BEGIN", {}, 0);
+      }
+    } catch (...) {
+      // The read's own failure is the one to report.
+    }
+  }
+
+  // While the transaction is pending, plain reads and session settings run
+  // on their own (a setting made in the transaction would be undone with it).
+  static bool RunsBeforeBegin(const std::string& sql) {
+    return sql::IsPlainRead(sql) || sql.rfind("SET SESSION ", 0) == 0;
+  }
+
+  static bool IsBegin(const std::string& sql) {
+    const size_t begin = sql.find_first_not_of(" \t\r\n");
+    return begin != std::string::npos && (EqualsNoCase(sql.substr(begin, 5), "BEGIN") ||
+                                          EqualsNoCase(sql.substr(begin, 5), "START"));
   }
 
   static bool IsTransactionControl(const std::string& sql) {
@@ -242,6 +349,58 @@ class PostgresSession final : public Session {
     // Results: the savepoint, the statement, the release.
     if (results.size() < 3) RaisePostgresFailure("", "the statement gave no result");
     return ReadTable(results[results.size() - 2].get(), max_rows);
+  }
+
+  // The same for a statement with bound values, which the simple query
+  // protocol cannot carry: the three go out in one pipeline and are
+  // answered together.  The server skips what follows a failure up to the
+  // pipeline's end, so a failing statement leaves the savepoint, as above.
+  ResultTable RunBoundUnderSavepointInOneTrip(const std::string& sql,
+                                              const std::vector<Variant>& params,
+                                              int32_t max_rows) {
+    std::vector<std::optional<std::string>> texts;
+    for (const Variant& value : params) texts.push_back(ParameterText(value));
+    std::vector<const char*> pointers;
+    for (const auto& text : texts) pointers.push_back(text ? text->c_str() : nullptr);
+    if (!PQenterPipelineMode(conn_)) RaisePostgresFailure("", PQerrorMessage(conn_));
+    struct Leave {
+      PGconn* conn;
+      ~Leave() { PQexitPipelineMode(conn); }
+    } leave{conn_};
+    auto send = [&](const char* text, const std::vector<const char*>& values) {
+      return PQsendQueryParams(conn_, text, static_cast<int>(values.size()), nullptr, values.data(),
+                               nullptr, nullptr, 0) != 0;
+    };
+    const bool sent = send("SAVEPOINT talvo_statement", {}) && send(sql.c_str(), pointers) &&
+                      send("RELEASE SAVEPOINT talvo_statement", {}) && PQpipelineSync(conn_);
+    // Every answer is read, up to the pipeline's end, before the connection
+    // serves anything else: the first result of each statement is kept.
+    std::vector<ResultPtr> answers;
+    for (int statement = 0; sent && statement < 3; ++statement) {
+      ResultPtr first(nullptr, &PQclear);
+      while (PGresult* next = PQgetResult(conn_)) {
+        if (first) {
+          PQclear(next);
+        } else {
+          first.reset(next);
+        }
+      }
+      answers.push_back(std::move(first));
+    }
+    while (PGresult* next = PQgetResult(conn_)) {
+      const bool end = PQresultStatus(next) == PGRES_PIPELINE_SYNC;
+      PQclear(next);
+      if (end) break;
+    }
+    if (!sent) RaisePostgresFailure("", PQerrorMessage(conn_));
+    for (const ResultPtr& answer : answers) {
+      const ExecStatusType status = answer ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
+      if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) continue;
+      const char* state = answer ? PQresultErrorField(answer.get(), PG_DIAG_SQLSTATE) : nullptr;
+      RaisePostgresFailure(state ? state : "",
+                           answer ? PQresultErrorMessage(answer.get()) : PQerrorMessage(conn_));
+    }
+    return ReadTable(answers[1].get(), max_rows);
   }
 
   ResultTable RunRaw(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {
@@ -285,16 +444,21 @@ class PostgresSession final : public Session {
   }
 
   PGconn* conn_ = nullptr;
+  PreparedStatements statements_{conn_};
   int32_t timeout_ = -1;
+  bool holds_work_ = false;
+  bool pending_ = false;  // a call's transaction that has not needed to begin yet  // the open
+                          // transaction has done more than read
 };
 
 }  // namespace
 
 void RegisterPostgresBackend() {
-  RegisterBackend(Engine::PostgreSQL,
-                  [](const ConnectionSettings& settings, const std::string& conninfo) -> SessionPtr {
-                    return std::make_unique<PostgresSession>(settings, conninfo);
-                  });
+  RegisterBackend(
+      Engine::PostgreSQL,
+      [](const ConnectionSettings& settings, const std::string& conninfo) -> SessionPtr {
+        return std::make_unique<PostgresSession>(settings, conninfo);
+      });
 }
 
 }  // namespace talvo::db

@@ -13,9 +13,11 @@
 
 #include "foundation/data_access/backends/sqlite/sqlite_backend.h"
 #include "foundation/data_access/backends/sqlite/sqlite_errors.h"
+#include "foundation/data_access/backends/sqlite/sqlite_functions.h"
+#include "foundation/data_access/backends/sqlite/sqlite_statement_cache.h"
 #include "foundation/data_access/database_error.h"
 #include "foundation/data_access/session.h"
-#include "foundation/data_access/backends/sqlite/sqlite_functions.h"
+#include "foundation/data_access/sql/statement_kind.h"
 #include "foundation/values/date_time.h"
 #include "foundation/values/text.h"
 
@@ -64,22 +66,9 @@ Variant ReadValue(sqlite3_stmt* statement, int index, ValueKind kind) {
 
 class Statement {
  public:
-  Statement(sqlite3* db, const std::string& sql) : db_(db) {
-    const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, &tail);
-    if (rc != SQLITE_OK) RaiseSqliteFailure(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-    if (stmt_ == nullptr) RaiseSqliteFailure(SQLITE_MISUSE, "The statement text is empty");
-    // One statement per call on both engines: a second one after ";" is
-    // refused rather than run unseen.
-    for (; tail && *tail; ++tail) {
-      if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-        RaiseSqliteFailure(SQLITE_ERROR, "cannot run more than one statement at a time");
-      }
-    }
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(sqlite3* db, StatementCache& cache, const std::string& sql)
+      : db_(db), cache_(cache), stmt_(cache.Acquire(sql)) {}
+  ~Statement() { cache_.Release(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -142,8 +131,13 @@ class Statement {
 
  private:
   sqlite3* db_;
+  StatementCache& cache_;
   sqlite3_stmt* stmt_ = nullptr;
 };
+
+// Enough for every statement kind of a busy call path and then some; each
+// kept statement costs a few kilobytes.
+constexpr size_t kCachedStatements = 256;
 
 class SqliteSession final : public Session {
  public:
@@ -172,37 +166,52 @@ class SqliteSession final : public Session {
       Execute("PRAGMA journal_mode=WAL");
       Execute("PRAGMA synchronous=NORMAL");
       Execute("PRAGMA foreign_keys=ON");
+      // Reads go through a memory map of the file (up to 1 GiB), which every
+      // session of the process shares through the system's page cache,
+      // instead of a read() per page into each session's own cache.  The
+      // private cache (16 MiB, grown only as pages are used) then mostly
+      // holds pages being written and WAL frames; with a server's dozens
+      // of sessions, a larger one per session would only copy the map.
+      Execute("PRAGMA mmap_size=1073741824");
+      Execute("PRAGMA cache_size=-16384");
     } catch (...) {
+      statements_.Clear();
       sqlite3_close(db_);
       db_ = nullptr;
       throw;
     }
   }
-  ~SqliteSession() override { sqlite3_close_v2(db_); }
+  ~SqliteSession() override {
+    statements_.Clear();
+    sqlite3_close_v2(db_);
+  }
 
   Engine engine() const override { return Engine::SQLite; }
 
   int64_t Execute(const std::string& sql) override {
-    Statement statement(db_, sql);
+    if (!Enter(sql)) return 0;
+    Statement statement(db_, statements_, sql);
+    Stepped stepped(*this);
     while (statement.Step()) {
     }
     return sqlite3_changes64(db_);
   }
 
   ResultTable Query(const std::string& sql, int32_t max_rows) override {
-    Statement statement(db_, sql);
+    if (!Enter(sql)) return {};
+    Statement statement(db_, statements_, sql);
+    Stepped stepped(*this);
     return statement.ReadAll(max_rows);
   }
 
   ResultTable Write(const std::string& sql, const std::vector<Variant>& params,
-                    const std::vector<ValueKind>& kinds) override {
-    Statement statement(db_, sql);
-    for (size_t i = 0; i < params.size(); ++i) {
-      statement.Bind(static_cast<int>(i + 1), params[i]);
-    }
-    ResultTable table = statement.ReadAll(0);
-    table.affected = sqlite3_changes64(db_);
-    return table;
+                    const std::vector<ValueKind>&) override {
+    return RunBound(sql, params, 0);
+  }
+
+  ResultTable QueryBound(const std::string& sql, const std::vector<Variant>& params,
+                         int32_t max_rows) override {
+    return RunBound(sql, params, max_rows);
   }
 
   void SetCommandTimeout(int32_t seconds) override {
@@ -213,14 +222,100 @@ class SqliteSession final : public Session {
     timeout_ = seconds;
   }
 
-  bool InTransaction() override { return sqlite3_get_autocommit(db_) == 0; }
+  bool InTransaction() override {
+    return mode_ == Mode::Pending || sqlite3_get_autocommit(db_) == 0;
+  }
   bool Usable() override { return db_ != nullptr; }
   int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }
-  void BeginWrite() override { Execute("BEGIN IMMEDIATE"); }
+  void BeginWrite() override {
+    Run("BEGIN IMMEDIATE");
+    mode_ = Mode::Writing;
+  }
+  void BeginReadFirst() override {
+    if (sqlite3_get_autocommit(db_) == 0) return;  // already in one
+    mode_ = Mode::Pending;
+  }
+  void HoldWriteLock() override {
+    if (mode_ == Mode::Pending || mode_ == Mode::Reading) StartWriting();
+  }
 
  private:
+  // Where a transaction begun by BeginReadFirst stands.  Writers queue for
+  // SQLite's one write lock with BEGIN IMMEDIATE (waiting out the busy
+  // timeout); a reader never queues.  A deferred transaction that has read
+  // is not upgraded in place: when another writer committed after its first
+  // read, SQLite refuses the upgrade at once (SQLITE_BUSY_SNAPSHOT) instead
+  // of waiting.  It has written nothing, so it is rolled back and an
+  // immediate one begins, which waits for the lock like any writer and reads
+  // the latest rows from there on.  Reads made before the first write are
+  // then as a read outside the transaction would be (as on PostgreSQL at
+  // read committed); writers that compute from what they read take the lock
+  // first (row_lock.h -> HoldWriteLock).
+  enum class Mode { None, Pending, Reading, Writing };
+
+  ResultTable RunBound(const std::string& sql, const std::vector<Variant>& params,
+                       int32_t max_rows) {
+    if (!Enter(sql)) return {};
+    Statement statement(db_, statements_, sql);
+    Stepped stepped(*this);
+    for (size_t i = 0; i < params.size(); ++i) {
+      statement.Bind(static_cast<int>(i + 1), params[i]);
+    }
+    ResultTable table = statement.ReadAll(max_rows);
+    table.affected = sqlite3_changes64(db_);
+    return table;
+  }
+
+  // Runs a statement outside the bookkeeping (transaction control).
+  void Run(const char* sql) {
+    Statement statement(db_, statements_, sql);
+    while (statement.Step()) {
+    }
+  }
+
+  void StartWriting() {
+    if (mode_ == Mode::Reading) Run("ROLLBACK");
+    mode_ = Mode::None;  // if the wait for the lock fails, no transaction is left
+    Run("BEGIN IMMEDIATE");
+    mode_ = Mode::Writing;
+  }
+
+  // Opens the transaction a pending or reading one needs for `sql`; false
+  // when `sql` ends a transaction that never began (nothing to run).
+  bool Enter(const std::string& sql) {
+    if (mode_ != Mode::Pending && mode_ != Mode::Reading) return true;
+    if (sql::EndsTransaction(sql)) {
+      const bool begun = mode_ == Mode::Reading;
+      mode_ = Mode::None;
+      if (begun) Run(sql.c_str());
+      return false;
+    }
+    if (sql::IsPlainRead(sql)) {
+      if (mode_ == Mode::Pending) {
+        Run("BEGIN DEFERRED");
+        mode_ = Mode::Reading;
+      }
+      return true;
+    }
+    StartWriting();
+    return true;
+  }
+
+  // After a statement: SQLite ends a transaction by itself on some errors
+  // (and on COMMIT/ROLLBACK run as statements).
+  struct Stepped {
+    SqliteSession& session;
+    ~Stepped() {
+      if (session.mode_ != Mode::Pending && sqlite3_get_autocommit(session.db_) != 0) {
+        session.mode_ = Mode::None;
+      }
+    }
+  };
+
   sqlite3* db_ = nullptr;
+  StatementCache statements_{db_, kCachedStatements};
   int32_t timeout_ = -1;
+  Mode mode_ = Mode::None;
 };
 
 }  // namespace

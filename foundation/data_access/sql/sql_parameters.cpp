@@ -1,0 +1,126 @@
+#include "foundation/data_access/sql/sql_parameters.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "foundation/data_access/sql/sql_tokenizer.h"
+
+namespace talvo::db::sql {
+namespace {
+
+bool IsLiteral(const TokenList& tokens, std::size_t i) {
+  return i < tokens.size() &&
+         (tokens[i].kind == TokenKind::String || tokens[i].kind == TokenKind::Number);
+}
+
+// The value of a text literal ('it''s' -> it's) or of a whole number that
+// fits 32 bits; nothing for any other literal.
+std::optional<Variant> LiteralValue(const TokenList& tokens, std::size_t i) {
+  const std::string_view text = tokens.Text(i);
+  if (tokens[i].kind == TokenKind::String) {
+    if (text.size() < 2 || text.back() != '\'') return std::nullopt;  // unterminated
+    std::string value;
+    value.reserve(text.size() - 2);
+    for (std::size_t k = 1; k + 1 < text.size(); ++k) {
+      value.push_back(text[k]);
+      if (text[k] == '\'') ++k;  // the doubled quote stands for one
+    }
+    return Variant(std::move(value));
+  }
+  int32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return Variant(number);
+}
+
+// A comparison operator ends just before token i ("=", "<", ">", "<=",
+// "<>", "!=", ">="), with something other than a literal on its left.
+bool ComparedWithNonLiteral(const TokenList& tokens, std::size_t i) {
+  std::size_t op = i;
+  while (op > 0 && (tokens.IsSymbol(op - 1, '=') || tokens.IsSymbol(op - 1, '<') ||
+                    tokens.IsSymbol(op - 1, '>') || tokens.IsSymbol(op - 1, '!'))) {
+    --op;
+  }
+  if (op == i || op == 0) return false;
+  const std::size_t left = op - 1;
+  return !IsLiteral(tokens, left) && !tokens.IsSymbol(left, '?');
+}
+
+bool AfterLike(const TokenList& tokens, std::size_t i) {
+  return i >= 2 && tokens.IsWord(i - 1, "LIKE") && !IsLiteral(tokens, i - 2);
+}
+
+// The only argument of TALVO_DATE (SqlDate's form).
+bool DateText(const TokenList& tokens, std::size_t i) {
+  return tokens[i].kind == TokenKind::String && i >= 2 && tokens.IsSymbol(i - 1, '(') &&
+         tokens.IsWord(i - 2, "TALVO_DATE") && tokens.IsSymbol(i + 1, ')');
+}
+
+// Token i is one of a list made only of literals after IN: "IN (1, 2, 3)".
+bool InLiteralList(const TokenList& tokens, std::size_t i) {
+  const std::size_t open = tokens[i].open;
+  if (open == kNoToken || open == 0 || !tokens.IsWord(open - 1, "IN")) return false;
+  const std::size_t close = tokens[open].match;
+  if (close == kNoToken) return false;
+  for (std::size_t k = open + 1; k < close; ++k) {
+    const bool expected = (k - open) % 2 == 1 ? IsLiteral(tokens, k) : tokens.IsSymbol(k, ',');
+    if (!expected) return false;
+  }
+  return true;
+}
+
+bool FollowedByOperator(const TokenList& tokens, std::size_t i) {
+  // "X = 5 * Y" would bind 5 into an arithmetic whose type the literal
+  // fixed; left as it is.
+  for (char symbol : {'+', '-', '*', '/', '%', '|', '.', ':'}) {
+    if (tokens.IsSymbol(i + 1, symbol)) return true;
+  }
+  return tokens.IsWord(i + 1, "COLLATE") || tokens.IsWord(i + 1, "ESCAPE");
+}
+
+bool TakenOut(const TokenList& tokens, std::size_t i) {
+  if (!IsLiteral(tokens, i) || FollowedByOperator(tokens, i)) return false;
+  return ComparedWithNonLiteral(tokens, i) || AfterLike(tokens, i) || DateText(tokens, i) ||
+         InLiteralList(tokens, i);
+}
+
+bool IsPlainSelect(const TokenList& tokens) {
+  std::size_t first = 0;
+  while (tokens.IsSymbol(first, '(')) ++first;
+  if (!tokens.IsWord(first, "SELECT")) return false;
+  for (std::size_t i = first + 1; i < tokens.size(); ++i) {
+    if (tokens.IsSymbol(i, '?') || tokens.IsSymbol(i, '$') || tokens.IsWord(i, "INTO") ||
+        tokens.IsStatementEnd(i)) {
+      return false;
+    }
+    if (tokens.IsWord(i, "FOR") && !tokens.IsSymbol(i + 1, '(')) return false;  // row locks
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<BoundStatement> BindLiterals(std::string_view sql, Engine engine) {
+  const TokenList tokens(sql);
+  if (!IsPlainSelect(tokens)) return std::nullopt;
+  BoundStatement bound;
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (!TakenOut(tokens, i)) continue;
+    std::optional<Variant> value = LiteralValue(tokens, i);
+    if (!value) continue;
+    bound.text.append(sql.substr(copied, tokens[i].begin - copied));
+    if (engine == Engine::PostgreSQL) {
+      bound.text += "$" + std::to_string(bound.values.size() + 1);
+    } else {
+      bound.text.push_back('?');
+    }
+    copied = tokens[i].end;
+    bound.values.push_back(std::move(*value));
+  }
+  if (bound.values.empty()) return std::nullopt;
+  bound.text.append(sql.substr(copied));
+  return bound;
+}
+
+}  // namespace talvo::db::sql
