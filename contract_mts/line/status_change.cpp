@@ -10,7 +10,6 @@ namespace talvo::contract_mts {
 
 void ContractLine::ChangeLineStatus(const Variant& header_ids, int32_t line_status,
                                     const Variant& line_ids, db::ConnectionPtr connection) {
-  const bool own_connection = !connection;
   Guard("TalvoContractMTS.ContractLine.ChangeLineStatus", Votes::Yes, [&] {
     // A single header is taken as a list of one: the header operations
     // move the lines of the header they work on.
@@ -23,16 +22,8 @@ void ContractLine::ChangeLineStatus(const Variant& header_ids, int32_t line_stat
     // Lines already in the target status keep their row untouched.
     sql->Add(" AND LINESTATUS <> " + status);
     if (line_ids.IsArray()) sql->Add(" AND CONTRACTLINEID IN ( " + SqlList(IdList(line_ids)) + ")");
-    db::ConnectionPtr used = own_connection ? GetTalvoConnection() : connection;
-    try {
-      used->Execute(sql->Value());
-    } catch (...) {
-      // The caller's connection stays the caller's, on the failure path too.
-      if (own_connection) CloseConnection(used);
-      throw;
-    }
+    ExecuteOnCallersOrOwnConnection(sql->Value(), connection);
     VoteComplete();
-    if (own_connection) CloseConnection(used);
   });
 }
 

@@ -54,6 +54,21 @@ LineIds IdentifyErrorDocuments(std::string_view sql, const LineIds& requested,
   return qualifying;
 }
 
+void ExecuteOnCallersOrOwnConnection(const std::string& sql, const db::ConnectionPtr& callers) {
+  if (callers) {
+    callers->Execute(sql);
+    return;
+  }
+  db::ConnectionPtr own = GetTalvoConnection();
+  try {
+    own->Execute(sql);
+  } catch (...) {
+    CloseConnection(own);
+    throw;
+  }
+  CloseConnection(own);
+}
+
 DictionaryPtr ErrorDocuments(Variant& error_documents, bool replace) {
   if (replace || !error_documents.IsObject() || !error_documents.As<Dictionary>()) {
     error_documents = Variant(Dictionary::Create());

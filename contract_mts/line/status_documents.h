@@ -37,6 +37,11 @@ Variant IdArray(const LineIds& ids);
 LineIds IdentifyErrorDocuments(std::string_view sql, const LineIds& requested,
                                db::Connection& connection, LineIds& refused);
 
+// Runs a status write on the caller's connection, or on a connection of its
+// own when the caller passed none; the caller's connection stays open (and
+// the caller's) whatever happens, an own one is closed on every path.
+void ExecuteOnCallersOrOwnConnection(const std::string& sql, const db::ConnectionPtr& callers);
+
 // The ErrorDocuments argument as a dictionary, created in it when it holds
 // none (or a fresh one when `replace`).
 DictionaryPtr ErrorDocuments(Variant& error_documents, bool replace);

@@ -1,10 +1,9 @@
 #include "foundation/suite/erp_http.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 #include <string>
+
+#include "foundation/interfaces/curl_handles.h"
 
 namespace talvo::suite {
 namespace {
@@ -13,25 +12,11 @@ namespace {
 // held in memory.
 constexpr size_t kMaxAnswerBytes = 16u << 20;
 
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using List = std::unique_ptr<curl_slist, ListDeleter>;
-
-void InitialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using curl::Easy;
+using curl::List;
 
 void Append(List& list, const std::string& text) {
-  curl_slist* longer = curl_slist_append(list.get(), text.c_str());
-  if (!longer) Raise(err::kOutOfMemory, "Out of memory building the ERP request");
-  list.release();
-  list.reset(longer);
+  curl::Append(list, text, "the ERP request");
 }
 
 void Check(CURLcode code, const char* what) {
@@ -88,7 +73,7 @@ std::string Excerpt(const std::string& body) {
 
 nlohmann::ordered_json PostToErp(const ExchangeSettings& settings,
                                  const nlohmann::ordered_json& request) {
-  InitialiseCurlOnce();
+  curl::InitialiseOnce();
   Easy curl(curl_easy_init());
   if (!curl) Raise(err::kOutOfMemory, "Out of memory starting the ERP request");
   List headers;

@@ -1,11 +1,9 @@
 #include "general/mail/smtp_transport.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 
 #include "foundation/errors/failure.h"
+#include "foundation/interfaces/curl_handles.h"
 #include "general/mail/mail_headers.h"
 
 namespace talvo::general {
@@ -14,31 +12,12 @@ namespace {
 // A mail server that refused the message or could not be reached.
 constexpr int32_t kMailNotSent = err::kUserErrorBase + 0x5a0;
 
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct MimeDeleter {
-  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
-using List = std::unique_ptr<curl_slist, ListDeleter>;
+using curl::Easy;
+using curl::List;
+using curl::Mime;
 
-void InitialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Appends to a list, keeping ownership in `list` (curl_slist_append
-// returns null and leaves the list as it was when out of memory).
 void Append(List& list, const std::string& text) {
-  curl_slist* longer = curl_slist_append(list.get(), text.c_str());
-  if (!longer) Raise(err::kOutOfMemory, "Out of memory building the mail message");
-  list.release();
-  list.reset(longer);
+  curl::Append(list, text, "the mail message");
 }
 
 void Check(CURLcode code, const char* what) {
@@ -105,7 +84,7 @@ void SetTransport(CURL* curl, const MailSettings& settings) {
 }  // namespace
 
 void SendSmtp(const MailSettings& settings, const MailMessage& message) {
-  InitialiseCurlOnce();
+  curl::InitialiseOnce();
   Easy curl(curl_easy_init());
   if (!curl) Raise(err::kOutOfMemory, "Out of memory starting the mail transfer");
   SetTransport(curl.get(), settings);

@@ -5,6 +5,7 @@
 #include "foundation/components/guard.h"
 #include "foundation/errors/error_handler.h"
 #include "foundation/errors/failure.h"
+#include "foundation/interfaces/curl_handles.h"
 #include "general_mts/file_store/local_store.h"
 #include "general_mts/file_store/store_paths.h"
 
@@ -22,14 +23,11 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-struct ListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using CommandList = std::unique_ptr<curl_slist, ListFree>;
+using CommandList = curl::List;
 
 // libcurl's global set-up, once per process before the first handle.
 void InitialiseLibrary() {
-  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  const CURLcode initialised = curl::InitialiseOnce();
   if (initialised != CURLE_OK) {
     Raise(FtpError(104),
           "Intialization of Wininet.dll methods for opening internet connection failed. Check if "
@@ -157,7 +155,7 @@ void FtpSession::Put(const fs::path& local_folder, const std::string& remote_fol
     const std::string folder = AbsoluteRemoteFolder(segments);
     Prepare(FileUrl(segments, partial));
     CommandList renames(curl_slist_append(nullptr, ("RNFR " + folder + partial).c_str()));
-    curl_slist_append(renames.get(), ("RNTO " + folder + name).c_str());
+    curl::Append(renames, "RNTO " + folder + name, "the FTP rename");
     curl_easy_setopt(handle_->curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(handle_->curl, CURLOPT_READDATA, file.get());
     curl_easy_setopt(handle_->curl, CURLOPT_INFILESIZE_LARGE,
