@@ -30,15 +30,7 @@ Variant Contract::MoveBatch(const char* source, const char* condition, int32_t s
   return Guard(source, Votes::Yes, [&] {
     const LineIds requested = HeaderIds(header_ids);
     db::ConnectionPtr connection = GetTalvoConnection();
-    HoldHeaders(*connection, requested);
-    auto sql = NewTextAccumulator();
-    sql->Add("SELECT CONTRACTHEADERID FROM CONTRACTHEADER ");
-    sql->Add(" WHERE CONTRACTHEADERID IN( " + SqlList(requested) + ")");
-    sql->Add(condition);
-    LineIds refused;
-    const LineIds moving = InRequestedOrder(
-        requested, IdentifyErrorDocuments(sql->Value(), requested, *connection, refused));
-    ReportRefused(error_documents, refused, kHeaderNotInStatus);
+    const LineIds moving = HoldHeadersInStatus(*connection, requested, condition, error_documents);
     if (!moving.empty()) {
       ChangeHeaderStatus(IdArray(moving), status, connection);
       MoveLines(moving, status, connection);

@@ -113,15 +113,10 @@ Variant Contract::Decide(const char* source, bool approve, const Variant& header
   return Guard(source, Votes::Yes, [&]() -> Variant {
     const LineIds requested = HeaderIds(header_ids);
     db::ConnectionPtr connection = GetTalvoConnection();
-    HoldHeaders(*connection, requested);
-    auto sql = NewTextAccumulator();
-    sql->Add("SELECT CONTRACTHEADERID FROM CONTRACTHEADER ");
-    sql->Add(" WHERE CONTRACTHEADERID IN( " + SqlList(requested) + ")");
-    sql->Add(" AND HEADERSTATUS = " + std::to_string(EContractHeaderStatus::UnderApproval));
-    LineIds refused;
-    const LineIds pending = InRequestedOrder(
-        requested, IdentifyErrorDocuments(sql->Value(), requested, *connection, refused));
-    ReportRefused(error_documents, refused, kHeaderNotInStatus);
+    const LineIds pending = HoldHeadersInStatus(
+        *connection, requested,
+        " AND HEADERSTATUS = " + std::to_string(EContractHeaderStatus::UnderApproval),
+        error_documents);
 
     LineIds routed;
     if (!pending.empty()) {

@@ -10,6 +10,7 @@
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
 #include "foundation/errors/failure.h"
+#include "foundation/interfaces/text_accumulator.h"
 
 namespace talvo::contract_mts {
 
@@ -36,6 +37,20 @@ LineIds InRequestedOrder(const LineIds& requested, const LineIds& qualifying) {
 void HoldHeaders(db::Connection& connection, const LineIds& header_ids) {
   db::LockRowsForUpdate(connection, "CONTRACTHEADER",
                         "CONTRACTHEADERID IN (" + SqlList(header_ids) + ")", "CONTRACTHEADERID");
+}
+
+LineIds HoldHeadersInStatus(db::Connection& connection, const LineIds& requested,
+                            const std::string& condition, Variant& error_documents) {
+  HoldHeaders(connection, requested);
+  auto sql = NewTextAccumulator();
+  sql->Add("SELECT CONTRACTHEADERID FROM CONTRACTHEADER ");
+  sql->Add(" WHERE CONTRACTHEADERID IN( " + SqlList(requested) + ")");
+  sql->Add(condition);
+  LineIds refused;
+  const LineIds qualifying = InRequestedOrder(
+      requested, IdentifyErrorDocuments(sql->Value(), requested, connection, refused));
+  ReportRefused(error_documents, refused, kHeaderNotInStatus);
+  return qualifying;
 }
 
 void HoldPartnerOf(db::Connection& connection, int32_t header_id) {

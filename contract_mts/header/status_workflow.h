@@ -37,6 +37,13 @@ LineIds InRequestedOrder(const LineIds& requested, const LineIds& qualifying);
 // status read here is still the status when it is written.
 void HoldHeaders(db::Connection& connection, const LineIds& header_ids);
 
+// Holds the requested headers (as HoldHeaders) and splits them into those
+// whose row meets `condition` (an " AND ..." on CONTRACTHEADER), returned
+// in requested order, and the rest, reported in `error_documents` with
+// kHeaderNotInStatus.  Unknown headers are among the rest.
+LineIds HoldHeadersInStatus(db::Connection& connection, const LineIds& requested,
+                            const std::string& condition, Variant& error_documents);
+
 // Holds every header of the header's partner, as the line activation does,
 // so that activating a contract and activating lines of another contract
 // of the partner take turns in the same order.
