@@ -99,6 +99,8 @@ Migration ScheduleKeyAndExpiryIndexesMigration();
 Migration MailTablesMigration();
 // Attachment records (attachment_tables.cpp).
 Migration AttachmentTablesMigration();
+// One result row per line, plant or application, and source (result_key.cpp).
+Migration ResultKeyMigration();
 
 // SQLite keeps text stored in a column declared numeric ("12x" in an
 // amount); these triggers make such a write fail, as PostgreSQL's number
