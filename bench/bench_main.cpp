@@ -28,6 +28,7 @@
 
 #include "app/all_components.h"
 #include "bench/alert_benchmarks.h"
+#include "bench/called_values_benchmarks.h"
 #include "bench/data_set.h"
 #include "bench/line_activation_benchmarks.h"
 #include "bench/listing_benchmarks.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     talvo::bench::RegisterAlertBenchmarks(*set);
     talvo::bench::RegisterListingBenchmarks(*set);
     talvo::bench::RegisterLineActivationBenchmarks(*set);
+    talvo::bench::RegisterCalledValuesBenchmarks(*set);
   }
 
   talvo::bench::SummaryReporter reporter;
