@@ -102,6 +102,16 @@ class ContractLine : public Component {
   void UpdateInvoicedValues21(int32_t header_id, int32_t line_id, const std::string& application,
                               double quantity, double amount, const std::string& currency);
 
+  // The ERP road: fetches through NordeExchange.Out the figures the ERP
+  // holds for the lines of an Active contract exported to `plant`, stores
+  // them in the lines' ERP rows and makes each imported line's totals the
+  // sums of its ERP rows and the header's amounts the sums over those
+  // lines, raising the limit alerts the new totals call for.  `errors` is
+  // handed to the exchange.  Returns the ERP's activity table, or Empty
+  // (nothing changed) when the ERP sent none.
+  Variant ImportActivityDetailsFromERP(int32_t header_id, const std::string& plant,
+                                       Variant& errors);
+
   // Delivery schedules: one dated quantity per line and date (time of day
   // included).  None of them votes; the caller's transaction decides.
   //

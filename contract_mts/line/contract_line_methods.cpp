@@ -141,6 +141,11 @@ const MethodTable& ContractLine::Methods() const {
                         [](ContractLine& self, Args& a) {
                           return self.TerminateContractLines(a[0].ToLong(), a[1], a[2]);
                         });
+    t.Add<ContractLine>("ImportActivityDetailsFromERP", 2, {"contractId", "plant", ByRef("errors")},
+                        [](ContractLine& self, Args& a) {
+                          return self.ImportActivityDetailsFromERP(a[0].ToLong(), a[1].ToString(),
+                                                                   a[2]);
+                        });
     // Internal to the deliverable.
     t.Add<ContractLine>(
         "InsertContractUserData", 5,

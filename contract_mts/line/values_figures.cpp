@@ -62,7 +62,8 @@ std::string ProcurementCondition(int32_t header_id, int32_t line_id,
 
 HeaderFigures HoldHeaderFigures(db::Connection& connection, int32_t header_id) {
   auto sql = NewTextAccumulator();
-  sql->Add("SELECT BUYERID, CALLEDAMOUNT, INVOICEDAMOUNT, MAXAMOUNT, VALUECONTROL, EXPIRYDATE");
+  sql->Add("SELECT BUYERID, CALLEDAMOUNT, INVOICEDAMOUNT, MAXAMOUNT, VALUECONTROL, EXPIRYDATE,");
+  sql->Add(" HEADERSTATUS");
   sql->Add(" FROM CONTRACTHEADER" + HeaderCondition(header_id));
   return HoldRow(connection, sql->Value(), kLineHeaderDoesNotExist,
                  "Contract Header does not exist", [](db::Recordset& row) {
@@ -72,7 +73,8 @@ HeaderFigures HoldHeaderFigures(db::Connection& connection, int32_t header_id) {
                                         Figure(row.Field("INVOICEDAMOUNT")),
                                         Limit(row.Field("MAXAMOUNT")),
                                         Flag(row.Field("VALUECONTROL")),
-                                        row.Field("EXPIRYDATE")};
+                                        row.Field("EXPIRYDATE"),
+                                        static_cast<int32_t>(Figure(row.Field("HEADERSTATUS")))};
                  });
 }
 
@@ -107,6 +109,45 @@ void AddProcurementOrder(db::Connection& connection, int32_t header_id, int32_t 
       " CALLEDQUANTITY = COALESCE(CONTRACTRESULT.CALLEDQUANTITY, 0) + "
       "excluded.CALLEDQUANTITY,");
   sql->Add(" CALLEDAMOUNT = COALESCE(CONTRACTRESULT.CALLEDAMOUNT, 0) + excluded.CALLEDAMOUNT");
+  connection.Execute(sql->Value());
+}
+
+void ReplaceErpFigures(db::Connection& connection, int32_t header_id, int32_t line_id,
+                       const std::string& plant, const ErpFigures& figures) {
+  auto sql = NewTextAccumulator();
+  sql->Add("UPDATE CONTRACTRESULT SET CALLEDQUANTITY = " + db::SqlDouble(figures.called_quantity));
+  sql->Add(", CALLEDAMOUNT = " + db::SqlDouble(figures.called_amount));
+  sql->Add(", INVOICEDQUANTITY = " + db::SqlDouble(figures.invoiced_quantity));
+  sql->Add(", INVOICEDAMOUNT = " + db::SqlDouble(figures.invoiced_amount));
+  sql->Add(LineCondition(header_id, line_id) + " AND PLANTCODE = " + db::SqlString(plant) +
+           " AND RESULTTYPE = " + db::SqlLong(EContractResultType::ERP));
+  connection.Execute(sql->Value());
+}
+
+ErpFigures SumOfErpFigures(db::Connection& connection, int32_t header_id, int32_t line_id) {
+  auto sql = NewTextAccumulator();
+  sql->Add("SELECT SUM(COALESCE(CALLEDQUANTITY, 0)) AS CALLQUAN,");
+  sql->Add(" SUM(COALESCE(CALLEDAMOUNT, 0)) AS CALLAMOUNT,");
+  sql->Add(" SUM(COALESCE(INVOICEDQUANTITY, 0)) AS INVOICEQUANTITY,");
+  sql->Add(" SUM(COALESCE(INVOICEDAMOUNT, 0)) AS INVOICEAMOUNT FROM CONTRACTRESULT");
+  sql->Add(LineCondition(header_id, line_id) +
+           " AND RESULTTYPE = " + db::SqlLong(EContractResultType::ERP));
+  db::RecordsetPtr sums = connection.Open(sql->Value());
+  // A line without ERP rows sums to NULL: nothing booked, 0.
+  ErpFigures figures{Figure(sums->Field("CALLQUAN")), Figure(sums->Field("CALLAMOUNT")),
+                     Figure(sums->Field("INVOICEQUANTITY")), Figure(sums->Field("INVOICEAMOUNT"))};
+  CloseRecordset(sums);
+  return figures;
+}
+
+void SetLineTotals(db::Connection& connection, int32_t header_id, int32_t line_id,
+                   const ErpFigures& totals) {
+  auto sql = NewTextAccumulator();
+  sql->Add("UPDATE CONTRACTLINE SET CALLEDQUANTITY = " + db::SqlDouble(totals.called_quantity));
+  sql->Add(", CALLEDAMOUNT = " + db::SqlDouble(totals.called_amount));
+  sql->Add(", INVOICEDQUANTITY = " + db::SqlDouble(totals.invoiced_quantity));
+  sql->Add(", INVOICEDAMOUNT = " + db::SqlDouble(totals.invoiced_amount));
+  sql->Add(LineCondition(header_id, line_id));
   connection.Execute(sql->Value());
 }
 

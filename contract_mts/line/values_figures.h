@@ -39,6 +39,7 @@ struct HeaderFigures {
   std::optional<double> max_amount;  // none: no limit stored
   bool value_control = false;        // NULL reads as "not enforced"
   Variant expiry;                    // Null when the header has none
+  int32_t status = 0;
 };
 
 // A line's figures as they stood before the call, held likewise.
@@ -51,6 +52,14 @@ struct LineFigures {
   std::optional<double> max_amount;
   bool value_control = false;
   Variant expiry;
+};
+
+// An ERP's figures of one line, replacing the stored ones.
+struct ErpFigures {
+  double called_quantity = 0;
+  double called_amount = 0;
+  double invoiced_quantity = 0;
+  double invoiced_amount = 0;
 };
 
 // One column moved by an amount (negative amounts take away).
@@ -71,6 +80,16 @@ LineFigures HoldLineFigures(db::Connection& connection, int32_t header_id, int32
 // for the line.  One statement: two first orders at once make one row.
 void AddProcurementOrder(db::Connection& connection, int32_t header_id, int32_t line_id,
                          const std::string& application, double quantity, double amount);
+
+// Replaces the figures of the ERP row of (header, line, plant).
+void ReplaceErpFigures(db::Connection& connection, int32_t header_id, int32_t line_id,
+                       const std::string& plant, const ErpFigures& figures);
+// The sums of the ERP rows of a line over every plant (NULL figures count
+// as 0).
+ErpFigures SumOfErpFigures(db::Connection& connection, int32_t header_id, int32_t line_id);
+// Writes a line's totals: the figures given replace the stored ones.
+void SetLineTotals(db::Connection& connection, int32_t header_id, int32_t line_id,
+                   const ErpFigures& totals);
 
 // Moves figures of the rows `where` (SQL text) of `table`; returns the
 // number of rows moved.
