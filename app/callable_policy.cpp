@@ -21,8 +21,20 @@ constexpr std::string_view kSystemComponents[] = {
 
 // Methods of otherwise public components that replace stored records the
 // system relies on.
-constexpr std::string_view kSystemMethods[] = {"MerexCommon.Currency.SetRate",
-                                               "NordeResponse.RFIResponse.SetResponse"};
+constexpr std::string_view kSystemMethods[] = {
+    "MerexCommon.Currency.SetRate",
+    "NordeResponse.RFIResponse.SetResponse",
+    // The tendering product's definitions and the routing they drive: a
+    // page approves through TalvoContractMTS.Contract, never by moving a
+    // route itself.
+    "NordeWorkflow.MaintainWorkflow.SetApprover",
+    "NordeWorkflow.MaintainWorkflow.DeleteApprover",
+    "NordeWorkflow.MaintainWorkflow.RouteNext",
+    "NordeWorkflow.MaintainWorkflow.DeleteRoutingInfo",
+    "NordeCategory.Category.SetCategoryField",
+    "NordeGeneralMTS.Period.SetPeriod",
+    "NordeResponse.ResponseProcessor.UpdateCRTForApprovedContracts",
+};
 
 // Methods whose answer is a credential: never served.
 constexpr std::string_view kNeverServed[] = {"Merex.Configuration.GetConnectionString",

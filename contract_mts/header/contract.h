@@ -4,6 +4,7 @@
 // together.
 #pragma once
 
+#include "contract_mts/line/status_documents.h"
 #include "foundation/components/component.h"
 #include "foundation/data_access/connection.h"
 #include "foundation/values/dictionary.h"
@@ -27,6 +28,56 @@ class Contract : public Component {
   void UpdateContractHeader(int32_t header_id, const DictionaryPtr& header_values);
   // Sum of the header's line amounts; 0 for a header without lines.
   double GetTotalLineAmount(int32_t header_id, db::ConnectionPtr connection = nullptr);
+
+  // Header status workflow (status_*.cpp).  The lines of a contract move
+  // with its header, except on activation, where each Approved line is
+  // activated on its own merits.  Batch operations process the headers in
+  // the needed status, report the others in `error_documents` (header id ->
+  // error number) and return the processed ids, or Empty.
+  //
+  // A draft is routed through the tendering product's workflow when it is
+  // installed (UnderApproval, or Approved when nobody needs to approve),
+  // else approved at once.
+  void SubmitContract(int32_t header_id);
+  // The user's turn on contracts UnderApproval: approving routes each one
+  // on and approves those with no approver left; rejecting rejects them.
+  // Returns every header the user acted on.
+  Variant ApproveContract(const Variant& header_ids, const std::string& user, bool user_is_supplier,
+                          Variant& error_documents);
+  Variant RejectContract(const Variant& header_ids, const std::string& user, bool user_is_supplier,
+                         Variant& error_documents);
+  // Rejected contracts back to UnderDraft; their alerts expire.
+  Variant ResetContract(const Variant& header_ids, Variant& error_documents);
+  // Approved or Active contracts to Terminated; their alerts expire.
+  Variant TerminateContract(const Variant& header_ids, Variant& error_documents);
+  // An Approved contract becomes Active, activating its Approved lines
+  // that overlap no active line (the others in `error_documents`).
+  void ActivateContract(int32_t header_id, Variant& error_documents);
+  // Writes the status to the headers (an array, or one id) that do not have
+  // it yet; on `connection` when given (left open).
+  void ChangeHeaderStatus(const Variant& header_ids, int32_t header_status,
+                          db::ConnectionPtr connection = nullptr);
+  // Internal: reports the quotation-born lines of just approved contracts
+  // (`headers`: header id -> (category, currency)) to the tendering
+  // product for the current period (cost_reduction.cpp).
+  void UpdateCostReductionForContracts(const DictionaryPtr& headers);
+  // Internal: the headers the user may act on now; the others are added to
+  // `others` as keys.
+  LineIds ValidateCtrForRouting(const LineIds& header_ids, const std::string& user,
+                                Variant& others);
+  // Internal: header id -> BUYERID (text, empty for none).
+  DictionaryPtr GetBuyers(const LineIds& header_ids);
+
+ private:
+  Variant Decide(const char* source, bool approve, const Variant& header_ids,
+                 const std::string& user, bool user_is_supplier, Variant& error_documents);
+  void ApproveRouted(const LineIds& routed, const std::string& user, const ObjectPtr& workflow,
+                     DictionaryPtr& routing, const db::ConnectionPtr& connection);
+  Variant MoveBatch(const char* source, const char* condition, int32_t status,
+                    const Variant& header_ids, Variant& error_documents);
 };
+
+// The by-name entries of the status workflow (status_methods.cpp).
+void AddStatusMethods(MethodTable& table);
 
 }  // namespace talvo::contract_mts

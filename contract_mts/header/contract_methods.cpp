@@ -18,6 +18,7 @@ const MethodTable& Contract::Methods() const {
     t.Add<Contract>("GetTotalLineAmount", 1, {"headerId"}, [](Contract& self, Arguments& a) {
       return Variant(self.GetTotalLineAmount(a[0].ToLong()));
     });
+    AddStatusMethods(t);
     return t;
   }();
   return table;

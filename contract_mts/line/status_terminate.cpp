@@ -3,7 +3,9 @@
 
 #include "contract_mts/line/contract_line.h"
 #include "contract_mts/line/line_errors.h"
+#include "contract_mts/line/line_values.h"
 #include "contract_mts/line/status_documents.h"
+#include "foundation/components/component_host.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/interfaces/text_accumulator.h"
@@ -26,6 +28,7 @@ Variant ContractLine::TerminateContractLines(int32_t header_id, const Variant& l
     sql->Add(" WHERE CONTRACTHEADERID = " + db::SqlLong(header_id));
     sql->Add(" AND (LINESTATUS = " + std::to_string(kApproved) +
              " OR LINESTATUS = " + std::to_string(kActive) + ")");
+    const std::string remaining = sql->Value();
     sql->Add(" AND CONTRACTLINEID IN(" + SqlList(requested) + ")");
     db::ConnectionPtr connection = GetTalvoConnection();
     LineIds refused;
@@ -34,11 +37,13 @@ Variant ContractLine::TerminateContractLines(int32_t header_id, const Variant& l
     ReportRefused(error_documents, refused, kLineStatusDoesNotAllow);
     if (!terminated.empty()) {
       ChangeLineStatus(Variant(header_id), kTerminated, IdArray(terminated), connection);
-      // When no Approved or Active line remains, the header is to follow
-      // into Terminated.  That move belongs to the header's status
-      // workflow (ChangeHeaderStatus of TalvoContractMTS.Contract), which
-      // this deliverable does not offer yet; until it does the header
-      // keeps its status here.
+      // A contract with no Approved or Active line left is over: the
+      // header follows its lines into Terminated.
+      if (!CheckIfExistsWithSql(remaining, connection)) {
+        ObjectPtr header = GetComponent("TalvoContractMTS.Contract");
+        CallByName(header, "ChangeHeaderStatus",
+                   {Variant(header_id), Variant(kTerminated), ConnectionVariant(connection)});
+      }
     }
     VoteComplete();
     CloseConnection(connection);

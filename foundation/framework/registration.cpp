@@ -2,6 +2,7 @@
 
 #include "foundation/components/component_host.h"
 #include "foundation/errors/error_handler.h"
+#include "foundation/framework/common_user.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/framework/currency.h"
 #include "foundation/framework/i18n_text.h"
@@ -34,6 +35,7 @@ void RegisterSubstitutes() {
   registry.Register<CurrencyConverter>("MerexCommon.Currency",
                                        TransactionAttribute::NotTransactional);
   registry.Register<SqlRenderer>("MerexLibrary.Utilities", TransactionAttribute::NotTransactional);
+  registry.Register<CommonUser>("MerexCommon.User", TransactionAttribute::NotTransactional);
   registry.Register<MembershipUser>("MerexMembership.User", TransactionAttribute::NotTransactional);
   registry.Register<ReferentialChecker>("Merex.ReferentialChecker",
                                         TransactionAttribute::NotTransactional);

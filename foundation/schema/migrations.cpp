@@ -17,6 +17,7 @@ const std::vector<Migration>& Migrations() {
       ScheduleKeyAndExpiryIndexesMigration(),  // 9
       MailTablesMigration(),                   // 10
       AttachmentTablesMigration(),             // 11
+      WorkflowTablesMigration(),               // 12
       ResultKeyMigration(),                    // 14
   };
   return migrations;

@@ -99,6 +99,9 @@ Migration ScheduleKeyAndExpiryIndexesMigration();
 Migration MailTablesMigration();
 // Attachment records (attachment_tables.cpp).
 Migration AttachmentTablesMigration();
+// The tendering product's workflow, categories, periods and cost-reduction
+// reports (workflow_tables.cpp).
+Migration WorkflowTablesMigration();
 // One result row per line, plant or application, and source (result_key.cpp).
 Migration ResultKeyMigration();
 

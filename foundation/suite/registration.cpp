@@ -1,8 +1,12 @@
 #include "foundation/suite/registration.h"
 
 #include "foundation/components/component_host.h"
+#include "foundation/suite/category.h"
+#include "foundation/suite/cost_reduction_report.h"
 #include "foundation/suite/parameter.h"
+#include "foundation/suite/period.h"
 #include "foundation/suite/rfi_response.h"
+#include "foundation/suite/workflow.h"
 
 namespace talvo::suite {
 
@@ -12,6 +16,16 @@ void RegisterSubstitutes() {
                                     TransactionAttribute::NotTransactional);
   registry.Register<RFIResponse>("NordeResponse.RFIResponse",
                                  TransactionAttribute::NotTransactional);
+  // The workflow, category, period and response substitutes work in their
+  // caller's transaction: a route or a report of an approval that rolls
+  // back goes with it.
+  registry.Register<MaintainWorkflow>("NordeWorkflow.MaintainWorkflow",
+                                      TransactionAttribute::NotTransactional);
+  registry.Register<Workflow>("NordeWorkflow.Workflow", TransactionAttribute::NotTransactional);
+  registry.Register<Category>("NordeCategory.Category", TransactionAttribute::NotTransactional);
+  registry.Register<Period>("NordeGeneralMTS.Period", TransactionAttribute::NotTransactional);
+  registry.Register<ResponseProcessor>("NordeResponse.ResponseProcessor",
+                                       TransactionAttribute::NotTransactional);
 }
 
 }  // namespace talvo::suite
