@@ -15,7 +15,6 @@ namespace talvo::testing {
 constexpr int32_t kQuantityExceeds = 12;
 constexpr int32_t kAmountExceeds = 13;
 constexpr int32_t kNoCalledRow = 123;
-constexpr int32_t kNotActive = -2147218965;
 constexpr int32_t kNotExportedToPlant = -2147218937;
 
 // One alert row as the buyer receives it.
