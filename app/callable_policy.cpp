@@ -34,6 +34,14 @@ constexpr std::string_view kSystemMethods[] = {
     "NordeCategory.Category.SetCategoryField",
     "NordeGeneralMTS.Period.SetPeriod",
     "NordeResponse.ResponseProcessor.UpdateCRTForApprovedContracts",
+    // The ERP exchange and what it reads: a page exports through
+    // TalvoContractMTS.Contract, never by handing the ERP a request itself.
+    "NordeExchange.Out.ProcessRequest",
+    "NordeExchange.Out.RecordActivity",
+    "NordeGeneral.Plant.SetPlant",
+    "NordeGeneral.Contact.SetContact",
+    "NordeTemplate.Attribute.SetAttribute",
+    "NordeTemplate.Attribute.SetDisplayName",
 };
 
 // Methods whose answer is a credential: never served.

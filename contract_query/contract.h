@@ -81,6 +81,40 @@ class Contract : public Component {
   // (or already expired) without an RFQ yet: header text -> line texts.
   DictionaryPtr GetContractsForAutomaticRFQGeneration(const Variant& categories,
                                                       int32_t maximum_interval);
+
+  // Export and activity queries over the ERP's result rows (CONTRACTRESULT).
+  //
+  // The contract's lines that are not terminated, in line order: line id ->
+  // array of the named CONTRACTLINE columns (NULL kept); fails with
+  // -2147218939 when there is none.
+  DictionaryPtr GetValidContractLinesForExport(int32_t contract_id, const Variant& field_names);
+  // The result rows of one source (EContractResultType) grouped by line:
+  // line id -> table (field, row) of the named columns, NULL as "";
+  // restricted to one line (not 0) and one plant (not "").
+  DictionaryPtr GetExportContractDetails(int32_t contract_id, int32_t result_type,
+                                         const Variant& field_names, int32_t contract_line_id = 0,
+                                         const std::string& plant = std::string());
+  // Plant code -> array of the named columns, from the rows of one line.
+  DictionaryPtr GetAllContractPlantsDetails(int32_t contract_id, const Variant& field_names,
+                                            int32_t result_type);
+  // Plant code -> (sum of CALLEDAMOUNT, sum of INVOICEDAMOUNT) of its ERP rows.
+  DictionaryPtr GetSumOfActivityDetailsbyPlant(int32_t contract_id, int32_t result_type);
+  // Plant code -> table (0 contract, 1 buyer's employee number, 2 ERP
+  // document; row) of the active contracts' ERP rows; null when none.
+  DictionaryPtr GetActiveContractsWithPlants();
+
+  // Limit and schedule checks.
+  //
+  // Whether adding the quantity and amount (in `currency`) keeps the line
+  // and the header within the limits they enforce (VALUECONTROL).
+  bool IsQtyAmountWithinRange(int32_t header_id, int32_t line_id, double quantity_to_add,
+                              double amount_to_add, const std::string& currency);
+  // Whether no schedule of the line lies before `begin_date` (or after
+  // `end_date` when given).
+  bool IsDelSchedulesWithinLineDelDates(int32_t header_id, int32_t line_id, DateTime begin_date,
+                                        const Variant& end_date = Variant::Missing());
+  // Whether the line's scheduled quantities add up to no more than its QUANTITY.
+  bool IsDelScheduleQtywithinLimits(int32_t header_id, int32_t line_id);
 };
 
 }  // namespace talvo::contract_query

@@ -40,6 +40,27 @@ const MethodTable& Contract::Methods() const {
                     [](Contract& self, Args& a) {
                       return Variant(self.GetContractUserData(a[0].ToLong(), a[1].ToLong(), a[2]));
                     });
+    t.Add<Contract>("GetValidContractLinesForExport", 2, {"contractId", "fieldNames"},
+                    [](Contract& self, Args& a) {
+                      return Variant(self.GetValidContractLinesForExport(a[0].ToLong(), a[1]));
+                    });
+    t.Add<Contract>("GetExportContractDetails", 3,
+                    {"contractId", "resultType", "fieldNames", "contractLineId", "plant"},
+                    [](Contract& self, Args& a) {
+                      return Variant(self.GetExportContractDetails(
+                          a[0].ToLong(), a[1].ToLong(), a[2], OptionalLong(a[3], 0),
+                          a[4].IsMissing() ? std::string() : a[4].ToString()));
+                    });
+    t.Add<Contract>(
+        "GetAllContractPlantsDetails", 3, {"contractId", "fieldNames", "resultType"},
+        [](Contract& self, Args& a) {
+          return Variant(self.GetAllContractPlantsDetails(a[0].ToLong(), a[1], a[2].ToLong()));
+        });
+    t.Add<Contract>(
+        "GetSumOfActivityDetailsbyPlant", 2, {"contractId", "resultType"},
+        [](Contract& self, Args& a) {
+          return Variant(self.GetSumOfActivityDetailsbyPlant(a[0].ToLong(), a[1].ToLong()));
+        });
     t.Add<Contract>("getMultipleContractHeaderFields", 2, {"headerIds", "fieldNames"},
                     [](Contract& self, Args& a) {
                       return Variant(self.getMultipleContractHeaderFields(a[0], a[1]));
@@ -56,14 +77,34 @@ const MethodTable& Contract::Methods() const {
                     [](Contract& self, Args& a) {
                       return self.GetContractHdrLineAttachments(a[0].ToLong(), a[1].ToLong());
                     });
+    t.Add<Contract>(
+        "IsQtyAmountWithinRange", 5,
+        {"headerId", "lineId", "quantityToAdd", "amountToAdd", "currency"},
+        [](Contract& self, Args& a) {
+          return Variant(self.IsQtyAmountWithinRange(a[0].ToLong(), a[1].ToLong(), a[2].ToDouble(),
+                                                     a[3].ToDouble(), a[4].ToString()));
+        });
     t.Add<Contract>("GetEffectivePriceforPdts", 4, {"adminOffice", "date", "quantity", "products"},
                     [](Contract& self, Args& a) {
                       return Variant(self.GetEffectivePriceforPdts(
                           a[0].ToString(), a[1].ToDate(), a[2].ToDouble(), a[3].AsDictionary()));
                     });
+    t.Add<Contract>("GetActiveContractsWithPlants", 0, {}, [](Contract& self, Args&) {
+      return Variant(self.GetActiveContractsWithPlants());
+    });
     t.Add<Contract>(
         "GetContractDeliverySchedule", 1, {"headerId", "lineId"}, [](Contract& self, Args& a) {
           return Variant(self.GetContractDeliverySchedule(a[0].ToLong(), OptionalLong(a[1], 0)));
+        });
+    t.Add<Contract>("IsDelSchedulesWithinLineDelDates", 3,
+                    {"headerId", "lineId", "deliveryBeginDate", "deliveryEndDate"},
+                    [](Contract& self, Args& a) {
+                      return Variant(self.IsDelSchedulesWithinLineDelDates(
+                          a[0].ToLong(), a[1].ToLong(), a[2].ToDate(), a[3]));
+                    });
+    t.Add<Contract>(
+        "IsDelScheduleQtywithinLimits", 2, {"headerId", "lineId"}, [](Contract& self, Args& a) {
+          return Variant(self.IsDelScheduleQtywithinLimits(a[0].ToLong(), a[1].ToLong()));
         });
     t.Add<Contract>("SearchContracts", 1, {"criteria"}, [](Contract& self, Args& a) {
       return Variant(self.SearchContracts(a[0].AsDictionary()));

@@ -16,18 +16,6 @@
 namespace talvo::contract_query {
 namespace {
 
-// Runs a query as a forward-only, read-only result on a connection of its
-// own, hands the rows to `read` and closes both.
-template <class Read>
-auto ReadQuery(const std::string& sql, Read&& read) {
-  db::ConnectionPtr connection = GetTalvoConnection();
-  db::RecordsetPtr rows = connection->Open(sql);
-  auto result = read(*rows);
-  CloseRecordset(rows);
-  CloseConnection(connection);
-  return result;
-}
-
 DictionaryPtr RowDetails(const std::string& table_fragment, const Variant& field_names,
                          const std::string& where) {
   auto sql = NewTextAccumulator();
@@ -49,40 +37,6 @@ bool HasFieldNames(const Variant& field_names) {
     if (!name.IsBlank()) return true;
   }
   return false;
-}
-
-// Where each requested field stands in the result, found once per query
-// rather than by name on every row.  An unknown name fails as a field
-// lookup by name does.
-struct FieldPositions {
-  int32_t lower;
-  int32_t upper;
-  std::vector<int32_t> columns;  // for elements lower..upper
-};
-
-FieldPositions FindFields(const db::Recordset& rows, const SafeArray& field_names) {
-  FieldPositions positions{field_names.LBound(), field_names.UBound(), {}};
-  for (int32_t k : IndexRange(positions.lower, positions.upper)) {
-    const std::string wanted = ResultColumn(field_names.At(k).ToString());
-    int32_t found = -1;
-    for (int32_t i = 0; i < rows.FieldCount() && found < 0; ++i) {
-      if (rows.FieldName(i) == wanted) found = i;
-    }
-    if (found < 0) rows.Field(wanted);  // raises "Item cannot be found ..."
-    positions.columns.push_back(found);
-  }
-  return positions;
-}
-
-// One array per row: element k holds the column named by the k-th element
-// of the field names (indexes 0 to the names' upper bound).
-SafeArray FieldValues(const db::Recordset& rows, const FieldPositions& fields, bool null_to_empty) {
-  SafeArray values(0, fields.upper);
-  for (int32_t k : IndexRange(fields.lower, fields.upper)) {
-    Variant value = rows.Field(fields.columns[static_cast<size_t>(k - fields.lower)]);
-    values.At(k) = null_to_empty ? NullToEmpty(std::move(value)) : std::move(value);
-  }
-  return values;
 }
 
 }  // namespace
@@ -234,7 +188,8 @@ DictionaryPtr Contract::GetContractDeliverySchedule(int32_t contract_header_id,
       sql->Add(" AND CONTRACTLINEID=");
       sql->Add(db::SqlLong(contract_line_id));
     }
-    sql->Add(" ORDER BY CONTRACTLINEID ASC");
+    // Runs of one line each, each run in date order.
+    sql->Add(" ORDER BY CONTRACTLINEID ASC, DELIVERYDATE ASC");
     db::ConnectionPtr connection = GetTalvoConnection();
     db::RecordsetPtr rows = connection->Open(sql->Value());
     rows->Detach();

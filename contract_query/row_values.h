@@ -2,9 +2,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/recordset.h"
 #include "foundation/values/dictionary.h"
+#include "foundation/values/safe_array.h"
 
 namespace talvo::contract_query {
 
@@ -18,5 +21,32 @@ DictionaryPtr FirstRowDictionary(db::Recordset& rows);
 // The column a caller named (possibly qualified "T.COL") as the record set
 // reports it: the unqualified part, upper case.
 std::string ResultColumn(const std::string& requested);
+
+// Runs a query as a forward-only, read-only result on a connection of its
+// own, hands the rows to `read` and closes both.
+template <class Read>
+auto ReadQuery(const std::string& sql, Read&& read) {
+  db::ConnectionPtr connection = GetTalvoConnection();
+  db::RecordsetPtr rows = connection->Open(sql);
+  auto result = read(*rows);
+  CloseRecordset(rows);
+  CloseConnection(connection);
+  return result;
+}
+
+// Where each requested field stands in the result, found once per query
+// rather than by name on every row.  An unknown name fails as a field
+// lookup by name does.
+struct FieldPositions {
+  int32_t lower;
+  int32_t upper;
+  std::vector<int32_t> columns;  // for elements lower..upper
+};
+
+FieldPositions FindFields(const db::Recordset& rows, const SafeArray& field_names);
+
+// One array per row: element k holds the column named by the k-th element
+// of the field names (indexes 0 to the names' upper bound).
+SafeArray FieldValues(const db::Recordset& rows, const FieldPositions& fields, bool null_to_empty);
 
 }  // namespace talvo::contract_query

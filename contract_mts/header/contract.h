@@ -4,6 +4,9 @@
 // together.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "contract_mts/line/status_documents.h"
 #include "foundation/components/component.h"
 #include "foundation/data_access/connection.h"
@@ -26,8 +29,42 @@ class Contract : public Component {
   // Changes the header's columns named in `header_values`; a change of
   // currency converts the stored limits unless the caller gives new ones.
   void UpdateContractHeader(int32_t header_id, const DictionaryPtr& header_values);
+  // Deletes the UnderDraft, Rejected and Terminated headers of
+  // `header_ids` that nothing refers to, with their lines, tiers,
+  // schedules, user data, results, attachments, routing and alerts.  The
+  // others in a wrong status are reported in `error_documents`; referred
+  // ones are kept and only logged.  Returns the deleted ids, or Empty.
+  Variant DeleteHeader(const Variant& header_ids, Variant& error_documents);
+  // A new UnderDraft, manual copy of the header with every line and
+  // attachment; TITLE, EFFECTIVEDATE and EXPIRYDATE from `header_values`.
+  // Returns the new header id.
+  int32_t CopyContract(int32_t header_id, const DictionaryPtr& header_values);
+  // A draft contract from an awarded quotation or bid (`origin`), or the
+  // quotation's lines added to the contract CONTRACTID names.  Returns
+  // {header id -> new line ids}; `errors` receives the per-line report.
+  DictionaryPtr CreateContractFromQuotation(int32_t origin, const DictionaryPtr& input,
+                                            Variant& errors);
+
+  // Internal: the headers of `header_ids` nothing else refers to.
+  std::vector<int32_t> GetContractsWithNoReferences(const std::vector<int32_t>& header_ids);
+
   // Sum of the header's line amounts; 0 for a header without lines.
   double GetTotalLineAmount(int32_t header_id, db::ConnectionPtr connection = nullptr);
+
+  // ERP export (erp_export.cpp).  Sends the Active contract
+  // CONTRACTHEADERID of `input` to the ERP for its PLANTCODE (with
+  // ORDERSERIES, TITLE, ORDERTYPE) through NordeExchange.Out and records
+  // the lines the ERP took: line id -> (document, item, price-book code,
+  // discount-book code).  No dictionary when the ERP took nothing; what it
+  // reported is in `errors`, with "LINES" the lines in the order sent.
+  // `input` receives CONTRACTOFFICE (and RESULTTYPE when lines were taken).
+  DictionaryPtr ExportContractToERP(const DictionaryPtr& input, Variant& errors);
+  // One CONTRACTRESULT row per entry of `results` (line id -> document,
+  // item, price-book code, discount-book code) with the contract, plant,
+  // result type, order type and series and office of `input`.
+  void InsertContractResult(const DictionaryPtr& input, const DictionaryPtr& results);
+  // A label's text in a locale; the label itself when it has none there.
+  std::string GetI18NText(const std::string& label_code, int32_t locale);
 
   // Header status workflow (status_*.cpp).  The lines of a contract move
   // with its header, except on activation, where each Approved line is

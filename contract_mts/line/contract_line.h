@@ -142,6 +142,22 @@ class ContractLine : public Component {
   Variant TerminateContractLines(int32_t header_id, const Variant& line_ids,
                                  Variant& error_documents);
 
+  // Lines of an awarded quotation or bid (`origin`, EContractOrigin) as
+  // UnderDraft lines of the header, with their user data, tiers, schedules
+  // and attachments, on the caller's connection.  `errors` receives a new
+  // dictionary: quotation line number -> codes of its blank required
+  // fields, or 0 -> (kLineHeaderDoesNotExist) for a header that does not
+  // exist.  Returns the new line ids in row order, 0 for rows not written.
+  Variant CreateCtrLineFromQtn(int32_t origin, int32_t header_id, const DictionaryPtr& input,
+                               Variant& errors, const db::ConnectionPtr& connection);
+  // Copies lines of a header with their tiers, schedules and (unless the
+  // defaults say COPYLINEDOCS false) attachments: into the header the
+  // defaults name (CONTRACTHEADERID, EFFECTIVEDATE, EXPIRYDATE), or within
+  // the source header under new numbers.  Element i of the result is the
+  // copy of `line_ids`(i).
+  Variant CopyContractLine(int32_t source_header_id, const Variant& line_ids, bool new_line_ids,
+                           const Variant& defaults = Variant::Missing());
+
   // Internal to the deliverable.
 
   // Stores user-defined attribute values of new lines: `user_data` is a
@@ -152,6 +168,17 @@ class ContractLine : public Component {
   // unit code.  Works on the caller's connection and leaves it open.
   void InsertContractUserData(int32_t header_id, const Variant& line_map, const Variant& user_data,
                               const Variant& attribute_units, const db::ConnectionPtr& connection);
+
+  // Tiers and schedules of quotation lines: `table` is (field, row) with
+  // field 1 the quotation line, 2 the quantity (price, discount) or date
+  // (schedule), 3 the price, percent or quantity; rows whose line maps to
+  // nothing or 0 in `line_map` are skipped.  On the caller's connection.
+  void AddPriceBreakUpsFromQtn(int32_t header_id, const Variant& line_map, const Variant& table,
+                               const db::ConnectionPtr& connection);
+  void AddDiscBreakUpsFromQtn(int32_t header_id, const Variant& line_map, const Variant& table,
+                              const db::ConnectionPtr& connection);
+  void AddDelSchedulesFromQtn(int32_t header_id, const Variant& line_map, const Variant& table,
+                              const db::ConnectionPtr& connection);
 
   // Bring the line's flags, price or discount and amount into line with its
   // tiers.  `connection` is the caller's: closed, and reopened (the caller

@@ -1,8 +1,11 @@
 // The by-name interface of TalvoContractMTS.ContractLine, in interface
 // order.  The internal operations that other components reach by name
 // follow the public ones.
+#include <utility>
+
 #include "contract_mts/line/contract_line.h"
 #include "contract_mts/line/line_values.h"
+#include "contract_mts/line/quotation_input.h"
 
 namespace talvo::contract_mts {
 namespace {
@@ -146,6 +149,18 @@ const MethodTable& ContractLine::Methods() const {
                           return self.ImportActivityDetailsFromERP(a[0].ToLong(), a[1].ToString(),
                                                                    a[2]);
                         });
+    t.Add<ContractLine>(
+        "CreateCtrLineFromQtn", 5,
+        {"origin", "headerId", "input", ByRef("errors"), ConnectionRef("connection")},
+        [](ContractLine& self, Args& a) {
+          return self.CreateCtrLineFromQtn(a[0].ToLong(), a[1].ToLong(), a[2].AsDictionary(), a[3],
+                                           ConnectionArgument(a[4]));
+        });
+    t.Add<ContractLine>("CopyContractLine", 3,
+                        {"copyFromHeaderId", "lineIds", "createNewLineIds", "headerDefaults"},
+                        [](ContractLine& self, Args& a) {
+                          return self.CopyContractLine(a[0].ToLong(), a[1], a[2].ToBool(), a[3]);
+                        });
     // Internal to the deliverable.
     t.Add<ContractLine>(
         "InsertContractUserData", 5,
@@ -154,6 +169,24 @@ const MethodTable& ContractLine::Methods() const {
           self.InsertContractUserData(a[0].ToLong(), a[1], a[2], a[3], ConnectionArgument(a[4]));
           return Variant();
         });
+    t.Add<ContractLine>("getErrorValues", 3, {"table", "row", ByRef("codes")},
+                        [](ContractLine&, Args& a) {
+                          const SafeArray& table = FieldTable(a[0], "The value table", 0, 7);
+                          return Variant(GetErrorValues(table, a[1].ToLong(), a[2]));
+                        });
+    using QuotationRows =
+        void (ContractLine::*)(int32_t, const Variant&, const Variant&, const db::ConnectionPtr&);
+    const std::pair<const char*, QuotationRows> quotation_rows[] = {
+        {"AddPriceBreakUpsFromQtn", &ContractLine::AddPriceBreakUpsFromQtn},
+        {"AddDiscBreakUpsFromQtn", &ContractLine::AddDiscBreakUpsFromQtn},
+        {"AddDelSchedulesFromQtn", &ContractLine::AddDelSchedulesFromQtn}};
+    for (const auto& [name, writer] : quotation_rows) {
+      t.Add<ContractLine>(name, 4, {"headerId", "lineMap", "table", ConnectionRef("connection")},
+                          [writer = writer](ContractLine& self, Args& a) {
+                            (self.*writer)(a[0].ToLong(), a[1], a[2], ConnectionArgument(a[3]));
+                            return Variant();
+                          });
+    }
     return t;
   }();
   return table;

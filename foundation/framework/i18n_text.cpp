@@ -1,6 +1,7 @@
 #include "foundation/framework/i18n_text.h"
 
 #include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/recordset.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/errors/failure.h"
 #include "foundation/values/text.h"
@@ -24,6 +25,28 @@ std::string CheckedLabel(const std::string& label) {
 }
 
 }  // namespace
+
+std::string LabelText(const std::string& label, int32_t locale) {
+  if (label.empty()) return std::string();
+  db::ConnectionPtr connection = GetTalvoConnection();
+  db::RecordsetPtr row =
+      connection->Open("SELECT TEXT FROM I18NTEXT WHERE LOCALEID=" + db::SqlLong(locale) +
+                           " AND LABEL=" + db::SqlString(label),
+                       db::CursorType::ForwardOnly, db::LockType::ReadOnly, 1);
+  std::string text = label;  // an untranslated label shows its code
+  if (!row->IsEOF()) {
+    const Variant value = row->Field("TEXT");
+    if (value.IsNull()) {
+      throw Failure(err::kInvalidUseOfNull, std::string(),
+                    "Invalid use of Null: the text of label " + label + " in locale " +
+                        std::to_string(locale) + " is NULL");
+    }
+    text = value.ToString();
+  }
+  CloseRecordset(row);
+  CloseConnection(connection);
+  return text;
+}
 
 void I18NText::SetText(int32_t locale_id, const std::string& label, const std::string& text) {
   const std::string code = CheckedLabel(label);

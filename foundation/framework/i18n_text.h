@@ -11,6 +11,11 @@
 
 namespace talvo::framework {
 
+// The text of a label code in a locale: the empty text for an empty code,
+// the code itself when the locale has no text for it.  A stored NULL text
+// fails (Invalid use of Null).  Read on the caller's connection.
+std::string LabelText(const std::string& label, int32_t locale);
+
 class I18NText : public Component {
  public:
   const MethodTable& Methods() const override;

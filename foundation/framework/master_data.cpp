@@ -25,6 +25,11 @@ void MasterData::AddPartnerUser(int32_t partner_id, const std::string& user_id,
   master_data::PutPartnerUser(partner_id, user_id, user_code, locale_id);
 }
 
+void MasterData::AddUser(const std::string& user_id, const Variant& user_code,
+                         const Variant& locale_id) {
+  master_data::PutUser(user_id, user_code, locale_id);
+}
+
 void MasterData::SetParameter(const std::string& name, const Variant& value) {
   master_data::PutParameter(name, value);
 }
@@ -54,6 +59,11 @@ const MethodTable& MasterData::Methods() const {
     t.Add<MasterData>("AddPartnerUser", 2, {"partnerId", "userId", "userCode", "localeId"},
                       [](MasterData& self, Arguments& a) {
                         self.AddPartnerUser(a[0].ToLong(), a[1].ToString(), a[2], a[3]);
+                        return Variant();
+                      });
+    t.Add<MasterData>("AddUser", 1, {"userId", "userCode", "localeId"},
+                      [](MasterData& self, Arguments& a) {
+                        self.AddUser(a[0].ToString(), a[1], a[2]);
                         return Variant();
                       });
     t.Add<MasterData>("SetParameter", 2, {"name", "value"}, [](MasterData& self, Arguments& a) {

@@ -26,6 +26,8 @@ class MasterData : public Component {
   // The partner must be stored first; code and locale may be left out.
   void AddPartnerUser(int32_t partner_id, const std::string& user_id, const Variant& user_code,
                       const Variant& locale_id);
+  // A user of no partner (a buyer); code and locale may be left out.
+  void AddUser(const std::string& user_id, const Variant& user_code, const Variant& locale_id);
   // A parameter of the tendering product (NordeUtility.Parameter).
   void SetParameter(const std::string& name, const Variant& value);
 };

@@ -66,6 +66,29 @@ void Replace(const std::string& table, const std::string& where, const std::stri
   CloseConnection(connection);
 }
 
+// The first column of the first row of `sql`; nothing when there is no row.
+std::optional<Variant> FirstValue(const std::string& sql) {
+  db::ConnectionPtr connection = GetTalvoConnection();
+  db::RecordsetPtr rows = connection->Open(sql);
+  std::optional<Variant> value;
+  if (!rows->IsEOF()) value = rows->Field(int32_t{0});
+  CloseRecordset(rows);
+  CloseConnection(connection);
+  return value;
+}
+
+// A stored record's column, failing with `missing` when the record is not
+// stored.
+Variant StoredValue(const std::string& sql, const std::string& missing) {
+  std::optional<Variant> value = FirstValue(sql);
+  if (!value) throw Failure(err::kInvalidProcedureCall, kSource, missing);
+  return *value;
+}
+
+std::string TextOf(const Variant& value) {
+  return value.IsNull() ? std::string() : value.ToString();
+}
+
 void RequirePartner(int32_t partner_id) {
   if (!Exists(Entity::BusinessPartner, Variant(partner_id))) {
     throw Failure(err::kInvalidProcedureCall, kSource,
@@ -136,6 +159,46 @@ void PutParameter(const std::string& name, const Variant& value) {
   Replace(
       "NORDEPARAMETER", "PARAMETERNAME = " + key, "PARAMETERNAME, PARAMETERVALUE",
       key + "," + (value.IsNull() || value.IsMissing() ? "NULL" : db::SqlText(value.ToString())));
+}
+
+void PutUser(const std::string& user_id, const Variant& user_code, const Variant& locale_id) {
+  const std::string user = db::SqlText(RequiredText(user_id, "A user identifier"));
+  Replace("PARTNERUSER", "USERID = " + user, "USERID, BUSINESSPARTNERID, USERCODE, LOCALEID",
+          user + ",NULL," + OptionalText(user_code) + "," + OptionalLong(locale_id));
+}
+
+std::string PartnerCode(int32_t partner_id) {
+  return TextOf(StoredValue("SELECT PARTNERCODE FROM BUSINESSPARTNER WHERE BUSINESSPARTNERID = " +
+                                db::SqlLong(partner_id),
+                            "Business partner " + std::to_string(partner_id) + " is not stored"));
+}
+
+int32_t PartnerAddressId(int32_t partner_id) {
+  RequirePartner(partner_id);
+  std::optional<Variant> first =
+      FirstValue("SELECT MIN(ADDRESSID) FROM PARTNERADDRESS WHERE BUSINESSPARTNERID = " +
+                 db::SqlLong(partner_id));
+  return !first || first->IsNull() ? 0 : first->ToLong();
+}
+
+std::string AddressCode(int32_t address_id) {
+  return TextOf(StoredValue(
+      "SELECT ADDRESSCODE FROM PARTNERADDRESS WHERE ADDRESSID = " + db::SqlLong(address_id),
+      "Address " + std::to_string(address_id) + " is not stored"));
+}
+
+std::string UserCode(const std::string& user_id) {
+  return TextOf(
+      StoredValue("SELECT USERCODE FROM PARTNERUSER WHERE USERID = " + db::SqlString(user_id),
+                  "User '" + user_id + "' is not stored"));
+}
+
+std::optional<int32_t> UserLocale(const std::string& user_id) {
+  const Variant locale =
+      StoredValue("SELECT LOCALEID FROM PARTNERUSER WHERE USERID = " + db::SqlString(user_id),
+                  "User '" + user_id + "' is not stored");
+  if (locale.IsNull()) return std::nullopt;
+  return locale.ToLong();
 }
 
 }  // namespace talvo::framework::master_data

@@ -38,5 +38,18 @@ void PutAddress(int32_t address_id, int32_t partner_id, const Variant& code);
 void PutPartnerUser(int32_t partner_id, const std::string& user_id, const Variant& user_code,
                     const Variant& locale_id);
 void PutParameter(const std::string& name, const Variant& value);
+// A user of no partner (a buyer), with the code the ERP knows and a locale.
+void PutUser(const std::string& user_id, const Variant& user_code, const Variant& locale_id);
+
+// Readers of the partner and user components (MerexCommon.BusinessPartner,
+// MerexCommon.User).  Each fails when the record is not stored; a stored
+// NULL code reads as the empty text.
+std::string PartnerCode(int32_t partner_id);
+// The partner's first address (lowest identifier); 0 when it has none.
+int32_t PartnerAddressId(int32_t partner_id);
+std::string AddressCode(int32_t address_id);
+std::string UserCode(const std::string& user_id);
+// Nothing when the user has no locale stored.
+std::optional<int32_t> UserLocale(const std::string& user_id);
 
 }  // namespace talvo::framework::master_data

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "foundation/components/component_host.h"
+#include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/sql_literals.h"
 #include "foundation/framework/master_data_store.h"
 #include "foundation/values/safe_array.h"
 #include "foundation/values/text.h"
@@ -45,6 +47,19 @@ std::optional<master_data::Entity> EntityOf(const std::string& owner, const std:
   return std::nullopt;
 }
 
+// The suite's modules outside this system record their references in
+// SUITEREFERENCE: the referred table and the key values joined by ",".
+bool ReferredFromSuite(const std::string& table, const Variant& key_values) {
+  std::string key;
+  const SafeArray& values = key_values.AsArray();
+  for (int32_t i : values.Indexes()) {
+    if (!key.empty()) key += ",";
+    key += values.At(i).IsNull() ? std::string() : values.At(i).ToString();
+  }
+  return CheckIfExistsWithSql("SELECT 1 FROM SUITEREFERENCE WHERE REFERREDTABLE = " +
+                              db::SqlString(table) + " AND KEYVALUE = " + db::SqlString(key));
+}
+
 }  // namespace
 
 bool ReferentialChecker::ReferenceExists(const std::string& owner, const std::string&,
@@ -76,7 +91,7 @@ bool ReferentialChecker::HasReferences(const std::string&, const std::string& ta
       return true;
     }
   }
-  return false;
+  return ReferredFromSuite(table, key_values);
 }
 
 const MethodTable& ReferentialChecker::Methods() const {

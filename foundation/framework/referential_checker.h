@@ -17,7 +17,9 @@
 // row, by asking every installed module that implements the framework's
 // IReferentialIntegrity interface (its Exists with the table as the
 // entity): this system's TalvoGeneral.RIChecker.  A module that is not
-// registered is not installed and is not asked.  An owner or key not listed is a failure,
+// registered is not installed and is not asked.  The suite's modules
+// outside this system answer through the references they recorded in
+// SUITEREFERENCE (table, key values joined by ",").  An owner or key not listed is a failure,
 // never a silent "no": a check that cannot be made must not pass or block
 // a write unnoticed.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include "foundation/components/component_host.h"
 #include "foundation/errors/error_handler.h"
+#include "foundation/framework/business_partner.h"
 #include "foundation/framework/common_user.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/framework/currency.h"
@@ -41,6 +42,8 @@ void RegisterSubstitutes() {
                                         TransactionAttribute::NotTransactional);
   registry.Register<MasterData>("Talvo.MasterData", TransactionAttribute::NotTransactional);
   registry.Register<I18NText>("Talvo.I18NText", TransactionAttribute::NotTransactional);
+  registry.Register<BusinessPartner>("MerexCommon.BusinessPartner",
+                                     TransactionAttribute::NotTransactional);
   // The form of the request the thread serves (see upload_form.h).
   registry.Register("MerexLibrary.Upload", TransactionAttribute::NotTransactional,
                     [] { return CurrentUploadForm(); });

@@ -18,7 +18,9 @@ const std::vector<Migration>& Migrations() {
       MailTablesMigration(),                   // 10
       AttachmentTablesMigration(),             // 11
       WorkflowTablesMigration(),               // 12
+      ErpExchangeTablesMigration(),            // 13
       ResultKeyMigration(),                    // 14
+      SuiteReferenceTablesMigration(),         // 15
   };
   return migrations;
 }

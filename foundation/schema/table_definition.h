@@ -102,8 +102,13 @@ Migration AttachmentTablesMigration();
 // The tendering product's workflow, categories, periods and cost-reduction
 // reports (workflow_tables.cpp).
 Migration WorkflowTablesMigration();
+// Plants, contacts, template attributes and the built-in ERP
+// (erp_exchange_tables.cpp).
+Migration ErpExchangeTablesMigration();
 // One result row per line, plant or application, and source (result_key.cpp).
 Migration ResultKeyMigration();
+// References from the suite's other modules (suite_reference_tables.cpp).
+Migration SuiteReferenceTablesMigration();
 
 // SQLite keeps text stored in a column declared numeric ("12x" in an
 // amount); these triggers make such a write fail, as PostgreSQL's number

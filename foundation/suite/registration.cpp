@@ -1,10 +1,14 @@
 #include "foundation/suite/registration.h"
 
 #include "foundation/components/component_host.h"
+#include "foundation/suite/attribute.h"
 #include "foundation/suite/category.h"
+#include "foundation/suite/contact.h"
 #include "foundation/suite/cost_reduction_report.h"
+#include "foundation/suite/exchange_out.h"
 #include "foundation/suite/parameter.h"
 #include "foundation/suite/period.h"
+#include "foundation/suite/plant.h"
 #include "foundation/suite/rfi_response.h"
 #include "foundation/suite/workflow.h"
 
@@ -26,6 +30,12 @@ void RegisterSubstitutes() {
   registry.Register<Period>("NordeGeneralMTS.Period", TransactionAttribute::NotTransactional);
   registry.Register<ResponseProcessor>("NordeResponse.ResponseProcessor",
                                        TransactionAttribute::NotTransactional);
+  // The exchange and the built-in ERP behind it write in the caller's
+  // transaction: an export that fails takes back what the ERP stored.
+  registry.Register<ExchangeOut>("NordeExchange.Out", TransactionAttribute::NotTransactional);
+  registry.Register<Plant>("NordeGeneral.Plant", TransactionAttribute::NotTransactional);
+  registry.Register<Contact>("NordeGeneral.Contact", TransactionAttribute::NotTransactional);
+  registry.Register<Attribute>("NordeTemplate.Attribute", TransactionAttribute::NotTransactional);
 }
 
 }  // namespace talvo::suite

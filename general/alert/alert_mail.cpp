@@ -4,6 +4,7 @@
 #include "foundation/data_access/recordset.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/errors/failure.h"
+#include "foundation/framework/i18n_text.h"
 #include "foundation/values/text.h"
 #include "general/alert/alert.h"
 #include "general/alert/alert_connection.h"
@@ -41,25 +42,8 @@ void Alert::DeliverMail(const std::string& receiver, const std::string& sender,
 }
 
 std::string Alert::GetI18NText(const std::string& label_code, int32_t locale) {
-  return Guard("TalvoGeneral.Alert.GetI18NText", [&] {
-    if (label_code.empty()) return std::string();
-    AlertConnection connection;
-    db::RecordsetPtr row =
-        connection->Open("SELECT TEXT FROM I18NTEXT WHERE LOCALEID=" + db::SqlLong(locale) +
-                             " AND LABEL=" + db::SqlString(label_code),
-                         db::CursorType::ForwardOnly, db::LockType::ReadOnly, 1);
-    std::string text = label_code;  // an untranslated label shows its code
-    if (!row->IsEOF()) {
-      const Variant value = row->Field("TEXT");
-      if (value.IsNull()) {
-        Raise(err::kInvalidUseOfNull, "Invalid use of Null: the text of label " + label_code +
-                                          " in locale " + std::to_string(locale) + " is NULL");
-      }
-      text = value.ToString();
-    }
-    row->Close();
-    return text;
-  });
+  return Guard("TalvoGeneral.Alert.GetI18NText",
+               [&] { return framework::LabelText(label_code, locale); });
 }
 
 void Alert::UpdateMailSentFlag(int32_t alerter_id) {

@@ -239,7 +239,11 @@ TEST_F(TalvoProgram, ComponentsListsIdentifiersWithTheirMethods) {
     // ChangeLineStatus takes the caller's connection when it has one.
     bool takes_connection = method["name"] == "GetMaxLineIdInHeader" ||
                             method["name"] == "InsertContractUserData" ||
-                            method["name"] == "ChangeLineStatus";
+                            method["name"] == "ChangeLineStatus" ||
+                            method["name"] == "CreateCtrLineFromQtn" ||
+                            method["name"] == "AddPriceBreakUpsFromQtn" ||
+                            method["name"] == "AddDiscBreakUpsFromQtn" ||
+                            method["name"] == "AddDelSchedulesFromQtn";
     EXPECT_EQ(method["internal"], takes_connection) << method.dump();
   }
 }

@@ -112,6 +112,10 @@ TEST(TalvoServeCallable, WithoutAListTheSystemsComponentsAreNotServed) {
        {"Merex.ReferentialChecker", "ReferenceExists", R"(["a","b",["C"],[1]])", 403},
        {"Talvo.MasterData", "AddOffice", R"(["Berlin"])", 403},
        {"MerexCommon.Currency", "SetRate", R"(["EUR","USD",{"$date":"2026-01-01"},2])", 403},
+       {"NordeExchange.Out", "ProcessRequest", R"([2,12,{},null])", 403},
+       {"NordeExchange.Out", "RecordActivity", R"(["450000001",10,1,1,1,1])", 403},
+       {"NordeGeneral.Plant", "SetPlant", R"(["HAM",101])", 403},
+       {"NordeGeneral.Plant", "GetPlantDetails", R"(["HAM"])", 422},  // served; no such plant
        {"TalvoUtility.String", "Value", "[]", 200},
        {"TalvoUtility.String", "Shout", "[]", 404}});
 }
