@@ -146,6 +146,32 @@ std::vector<ErpFigures> ActivityFigures(const Variant& activity, size_t lines) {
   return figures;
 }
 
+// Makes each imported line's totals the sums of its ERP rows over all
+// plants and tests them against the line's maxima (`limits`, in the order
+// of `lines`); returns the lines' totals summed.
+ErpFigures SumImportedLines(db::Connection& connection, int32_t header_id,
+                            const std::vector<ExportedLine>& lines,
+                            const std::vector<LineFigures>& limits, LimitAlerts& alerts) {
+  ErpFigures sums;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int32_t line_id = lines[i].line_id;
+    const ErpFigures totals = SumOfErpFigures(connection, header_id, line_id);
+    SetLineTotals(connection, header_id, line_id, totals);
+    sums.called_quantity += totals.called_quantity;
+    sums.called_amount += totals.called_amount;
+    sums.invoiced_quantity += totals.invoiced_quantity;
+    sums.invoiced_amount += totals.invoiced_amount;
+    const LineFigures& line = limits[i];
+    if (PastLimit(totals.called_amount + totals.invoiced_amount, line.max_amount)) {
+      alerts.Raise(EAlertType::ContractAmountExceeds, Variant(line_id), line.expiry);
+    }
+    if (PastLimit(totals.called_quantity + totals.invoiced_quantity, line.max_quantity)) {
+      alerts.Raise(EAlertType::ContractQuantityExceeds, Variant(line_id), line.expiry);
+    }
+  }
+  return sums;
+}
+
 }  // namespace
 
 Variant ContractLine::ImportActivityDetailsFromERP(int32_t header_id, const std::string& plant,
@@ -172,22 +198,9 @@ Variant ContractLine::ImportActivityDetailsFromERP(int32_t header_id, const std:
         }
 
         LimitAlerts alerts(header_id, buyer);
-        double called = 0;
-        double invoiced = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-          const int32_t line_id = lines[i].line_id;
-          const ErpFigures totals = SumOfErpFigures(*connection, header_id, line_id);
-          SetLineTotals(*connection, header_id, line_id, totals);
-          called += totals.called_amount;
-          invoiced += totals.invoiced_amount;
-          const LineFigures& line = limits[i];
-          if (PastLimit(totals.called_amount + totals.invoiced_amount, line.max_amount)) {
-            alerts.Raise(EAlertType::ContractAmountExceeds, Variant(line_id), line.expiry);
-          }
-          if (PastLimit(totals.called_quantity + totals.invoiced_quantity, line.max_quantity)) {
-            alerts.Raise(EAlertType::ContractQuantityExceeds, Variant(line_id), line.expiry);
-          }
-        }
+        const ErpFigures sums = SumImportedLines(*connection, header_id, lines, limits, alerts);
+        const double called = sums.called_amount;
+        const double invoiced = sums.invoiced_amount;
         connection->Execute("UPDATE CONTRACTHEADER SET CALLEDAMOUNT = " + db::SqlDouble(called) +
                             ", INVOICEDAMOUNT = " + db::SqlDouble(invoiced) +
                             HeaderCondition(header_id));
