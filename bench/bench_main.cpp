@@ -28,6 +28,7 @@
 
 #include "app/all_components.h"
 #include "bench/alert_benchmarks.h"
+#include "bench/called_values_benchmarks.h"
 #include "bench/data_set.h"
 #include "bench/http_benchmarks.h"
 #include "bench/line_activation_benchmarks.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     talvo::bench::RegisterListingBenchmarks(*set);
     talvo::bench::RegisterLineActivationBenchmarks(*set);
     talvo::bench::RegisterHttpBenchmarks(*set);
+    talvo::bench::RegisterCalledValuesBenchmarks(*set);
   }
 
   talvo::bench::SummaryReporter reporter;

@@ -88,6 +88,22 @@ void SummaryReporter::PrintSummary() const {
             Time(*http).c_str(), Time(*local).c_str(), ratio, ratio <= 2 ? "met" : "missed");
       }
     }
+    {
+      const std::string called = set + "/UpdateCalledValues/";
+      const double* component = find(called + "component");
+      const double* bare = find(called + "direct");
+      if (component && bare) {
+        std::printf("  UpdateCalledValues         component %s  bare statements %s (ratio %.2fx)\n",
+                    Time(*component).c_str(), Time(*bare).c_str(), *component / *bare);
+      }
+      for (const char* callers : {"callers_8", "callers_8_spread"}) {
+        // Wall time over every caller's calls together: its inverse is
+        // the callers' throughput.
+        if (const double* call = find(called + callers)) {
+          std::printf("  UpdateCalledValues         %s: %.0f calls/s\n", callers, 1 / *call);
+        }
+      }
+    }
     const double* previous = nullptr;
     for (const char* products : {"100", "1000", "10000"}) {
       const double* call = find(set + "/GetEffectivePriceforPdts/" + products);

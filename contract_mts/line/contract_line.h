@@ -84,6 +84,34 @@ class ContractLine : public Component {
   Variant GetContractPriceDiscFromBreakup(int32_t header_id, int32_t line_id, double quantity,
                                           int32_t breakup_type, int32_t breakup_kind);
 
+  // Called and invoiced figures reported by a procurement application
+  // (`application` keys its own result row of the line).  An order adds
+  // its quantity and amount to the called figures of the row (made by the
+  // application's first order), the line and the header, and raises the
+  // limit alerts the totals before it call for; an invoice moves its
+  // figures from called to invoiced and needs the row.  Totals move in the
+  // database, so postings at the same moment never lose one another.
+  void UpdateCalledValues(int32_t header_id, int32_t line_id, const std::string& application,
+                          double quantity, double amount);
+  void UpdateInvoicedValues(int32_t header_id, int32_t line_id, const std::string& application,
+                            double quantity, double amount);
+  // The same with the amount in `currency`, converted to the contract's
+  // currency first.
+  void UpdateCalledValues21(int32_t header_id, int32_t line_id, const std::string& application,
+                            double quantity, double amount, const std::string& currency);
+  void UpdateInvoicedValues21(int32_t header_id, int32_t line_id, const std::string& application,
+                              double quantity, double amount, const std::string& currency);
+
+  // The ERP road: fetches through NordeExchange.Out the figures the ERP
+  // holds for the lines of an Active contract exported to `plant`, stores
+  // them in the lines' ERP rows and makes each imported line's totals the
+  // sums of its ERP rows and the header's amounts the sums over those
+  // lines, raising the limit alerts the new totals call for.  `errors` is
+  // handed to the exchange.  Returns the ERP's activity table, or Empty
+  // (nothing changed) when the ERP sent none.
+  Variant ImportActivityDetailsFromERP(int32_t header_id, const std::string& plant,
+                                       Variant& errors);
+
   // Delivery schedules: one dated quantity per line and date (time of day
   // included).  None of them votes; the caller's transaction decides.
   //

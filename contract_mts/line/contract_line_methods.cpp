@@ -79,6 +79,36 @@ const MethodTable& ContractLine::Methods() const {
                               a[0].ToLong(), a[1].ToLong(), a[2].ToDouble(), EnumArgument(a[3]),
                               EnumArgument(a[4]));
                         });
+    t.Add<ContractLine>("UpdateCalledValues", 5,
+                        {"headerId", "lineId", "applicationId", "quantity", "amount"},
+                        [](ContractLine& self, Args& a) {
+                          self.UpdateCalledValues(a[0].ToLong(), a[1].ToLong(), a[2].ToString(),
+                                                  a[3].ToDouble(), a[4].ToDouble());
+                          return Variant();
+                        });
+    t.Add<ContractLine>(
+        "UpdateCalledValues21", 6,
+        {"headerId", "lineId", "applicationId", "quantity", "amount", "currencyCode"},
+        [](ContractLine& self, Args& a) {
+          self.UpdateCalledValues21(a[0].ToLong(), a[1].ToLong(), a[2].ToString(), a[3].ToDouble(),
+                                    a[4].ToDouble(), a[5].ToString());
+          return Variant();
+        });
+    t.Add<ContractLine>("UpdateInvoicedValues", 5,
+                        {"headerId", "lineId", "applicationId", "quantity", "amount"},
+                        [](ContractLine& self, Args& a) {
+                          self.UpdateInvoicedValues(a[0].ToLong(), a[1].ToLong(), a[2].ToString(),
+                                                    a[3].ToDouble(), a[4].ToDouble());
+                          return Variant();
+                        });
+    t.Add<ContractLine>(
+        "UpdateInvoicedValues21", 6,
+        {"headerId", "lineId", "applicationId", "quantity", "amount", "currencyCode"},
+        [](ContractLine& self, Args& a) {
+          self.UpdateInvoicedValues21(a[0].ToLong(), a[1].ToLong(), a[2].ToString(),
+                                      a[3].ToDouble(), a[4].ToDouble(), a[5].ToString());
+          return Variant();
+        });
     t.Add<ContractLine>(
         "InsertDeliverySchedule", 4, {"headerId", "lineId", "deliveryDate", "quantity"},
         [](ContractLine& self, Args& a) {
@@ -113,6 +143,11 @@ const MethodTable& ContractLine::Methods() const {
                         {"headerId", "lineIds", ByRef("errorDocuments")},
                         [](ContractLine& self, Args& a) {
                           return self.TerminateContractLines(a[0].ToLong(), a[1], a[2]);
+                        });
+    t.Add<ContractLine>("ImportActivityDetailsFromERP", 2, {"contractId", "plant", ByRef("errors")},
+                        [](ContractLine& self, Args& a) {
+                          return self.ImportActivityDetailsFromERP(a[0].ToLong(), a[1].ToString(),
+                                                                   a[2]);
                         });
     t.Add<ContractLine>(
         "CreateCtrLineFromQtn", 5,

@@ -27,4 +27,9 @@ namespace talvo::db {
 void LockRowsForUpdate(Connection& connection, std::string_view table, std::string_view condition,
                        std::string_view order = {});
 
+// The rows of `query` (a SELECT of one table, without TOP) read and taken
+// as LockRowsForUpdate takes them, in one statement: a writer that needs
+// the values it is about to change reads them already held.
+RecordsetPtr OpenRowsForUpdate(Connection& connection, std::string_view query);
+
 }  // namespace talvo::db

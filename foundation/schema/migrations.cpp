@@ -19,6 +19,7 @@ const std::vector<Migration>& Migrations() {
       AttachmentTablesMigration(),             // 11
       WorkflowTablesMigration(),               // 12
       ErpExchangeTablesMigration(),            // 13
+      ResultKeyMigration(),                    // 14
       SuiteReferenceTablesMigration(),         // 15
   };
   return migrations;

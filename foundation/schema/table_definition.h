@@ -105,6 +105,8 @@ Migration WorkflowTablesMigration();
 // Plants, contacts, template attributes and the built-in ERP
 // (erp_exchange_tables.cpp).
 Migration ErpExchangeTablesMigration();
+// One result row per line, plant or application, and source (result_key.cpp).
+Migration ResultKeyMigration();
 // References from the suite's other modules (suite_reference_tables.cpp).
 Migration SuiteReferenceTablesMigration();
 

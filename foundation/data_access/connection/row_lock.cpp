@@ -21,4 +21,11 @@ void LockRowsForUpdate(Connection& connection, std::string_view table, std::stri
   connection.ExecuteNative(sql + " FOR UPDATE");
 }
 
+RecordsetPtr OpenRowsForUpdate(Connection& connection, std::string_view query) {
+  if (connection.engine() != Engine::PostgreSQL) return connection.Open(query);
+  // FOR UPDATE closes the statement, after any ORDER BY the dialect layer
+  // completes; the layer passes it through as it stands.
+  return connection.Open(std::string(query) + " FOR UPDATE");
+}
+
 }  // namespace talvo::db
