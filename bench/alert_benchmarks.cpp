@@ -4,9 +4,9 @@
 
 #include "bench/direct_query.h"
 #include "foundation/components/component_host.h"
-#include "foundation/data_access/sql/dialect.h"
-#include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/connection/statement_log.h"
+#include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/sql/dialect.h"
 #include "foundation/values/dictionary.h"
 #include "foundation/values/safe_array.h"
 
@@ -21,16 +21,10 @@ std::string Prefix(const DataSet& set) {
   return std::string(db::EngineName(set.database->engine())) + "/" + std::to_string(set.lines);
 }
 
-void Execute(const std::string& sql) {
-  db::ConnectionPtr connection = GetTalvoConnection();
-  connection->Execute(sql);
-  CloseConnection(connection);
-}
-
 // Receivers "bench0".."bench999" subscribed to alert type 12, half of them
 // by mail too; written once per database.
 void Subscribe() {
-  Execute("DELETE FROM ALERTSSUBSCRIPTION WHERE USERID LIKE 'bench%'");
+  ExecuteStatement("DELETE FROM ALERTSSUBSCRIPTION WHERE USERID LIKE 'bench%'");
   db::ConnectionPtr connection = GetTalvoConnection();
   std::string sql =
       "INSERT INTO ALERTSSUBSCRIPTION (USERID, ALERTTYPE, WEBALERT, MAILALERT) VALUES ";
@@ -68,7 +62,7 @@ void RaiseAlerts(benchmark::State& state, const DataSet* set, bool direct) {
   std::unique_ptr<DirectQuery> client = OpenDirectQuery(*set->database);
   for (auto _ : state) {
     state.PauseTiming();
-    Execute("DELETE FROM ALERT");
+    ExecuteStatement("DELETE FROM ALERT");
     state.ResumeTiming();
     if (direct) {
       for (const std::string& sql : statements) client->Run(sql);
@@ -82,7 +76,7 @@ void RaiseAlerts(benchmark::State& state, const DataSet* set, bool direct) {
 
 // 100,000 expired alerts and 10,000 live ones, made by the engine itself.
 void FillAlerts(const DataSet& set) {
-  Execute("DELETE FROM ALERT");
+  ExecuteStatement("DELETE FROM ALERT");
   const char* columns =
       "INSERT INTO ALERT (NOTIFICATIONTYPE, ALERTTYPE, DOCUMENTHEADERID, STATUS, EXPIRED, "
       "MAILSENT, RECEIVERID) ";
@@ -120,7 +114,7 @@ void DeleteExpired(benchmark::State& state, const DataSet* set, bool direct) {
     }
   }
   state.SetItemsProcessed(state.iterations() * kExpired);
-  Execute("DELETE FROM ALERT");
+  ExecuteStatement("DELETE FROM ALERT");
 }
 
 }  // namespace

@@ -15,30 +15,17 @@ namespace {
 
 constexpr int kCallers = 8;
 
-void Execute(const std::string& sql) {
-  db::ConnectionPtr connection = GetTalvoConnection();
-  connection->Execute(sql);
-  CloseConnection(connection);
-}
-
 // An active contract with `lines` active lines, limits enforced and not
 // reached (no alert is raised), numbered after the data set's headers;
 // returns its identifier.
 int32_t ActiveContract(int32_t lines) {
-  int32_t header = 0;
-  {
-    db::ConnectionPtr connection = GetTalvoConnection();
-    db::RecordsetPtr last = connection->Open("SELECT MAX(CONTRACTHEADERID) FROM CONTRACTHEADER");
-    header = (last->IsEOF() || last->Field(0).IsNull() ? 0 : last->Field(0).ToLong()) + 1;
-    CloseRecordset(last);
-    CloseConnection(connection);
-  }
-  Execute(
+  const int32_t header = NextHeaderId();
+  ExecuteStatement(
       "INSERT INTO CONTRACTHEADER (CONTRACTHEADERID, TITLE, HEADERSTATUS, BUYERID, VALUECONTROL, "
       "MAXAMOUNT) VALUES (" +
       std::to_string(header) + ", 'bench called values', 25, 'benchbuyer', 1, 1e15)");
   for (int32_t line = 1; line <= lines; ++line) {
-    Execute(
+    ExecuteStatement(
         "INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID, LINESTATUS, VALUECONTROL, "
         "MAXQUANTITY, MAXAMOUNT) VALUES (" +
         std::to_string(header) + "," + std::to_string(line) + ", 25, 1, 1e15, 1e15)");
@@ -48,8 +35,8 @@ int32_t ActiveContract(int32_t lines) {
 
 void Remove(int32_t header) {
   for (const char* table : {"CONTRACTRESULT", "CONTRACTLINE", "CONTRACTHEADER"}) {
-    Execute(std::string("DELETE FROM ") + table +
-            " WHERE CONTRACTHEADERID = " + std::to_string(header));
+    ExecuteStatement(std::string("DELETE FROM ") + table +
+                     " WHERE CONTRACTHEADERID = " + std::to_string(header));
   }
 }
 
@@ -116,8 +103,9 @@ void ManyCallers(benchmark::State& state, const DataSet* set, bool spread) {
       for (int i = 1; i < kCallers; ++i) ActiveContract(0);
       // The contracts are consecutive; each gets its line 1.
       for (int i = 0; i < kCallers; ++i) {
-        Execute("INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID, LINESTATUS) VALUES (" +
-                std::to_string(shared_header + i) + ", 1, 25)");
+        ExecuteStatement(
+            "INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID, LINESTATUS) VALUES (" +
+            std::to_string(shared_header + i) + ", 1, 25)");
       }
     }
   }

@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "bench/data_writer.h"
+#include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/recordset.h"
 
 namespace talvo::bench {
 namespace {
@@ -170,6 +172,21 @@ DataSet Generate(std::unique_ptr<BenchDatabase> database, int32_t lines) {
   set.product_questions = ProductQuestions(first_lines, catalogue, draw);
   set.database = std::move(database);
   return set;
+}
+
+void ExecuteStatement(const std::string& sql) {
+  db::ConnectionPtr connection = GetTalvoConnection();
+  connection->Execute(sql);
+  CloseConnection(connection);
+}
+
+int32_t NextHeaderId() {
+  db::ConnectionPtr connection = GetTalvoConnection();
+  db::RecordsetPtr last = connection->Open("SELECT MAX(CONTRACTHEADERID) FROM CONTRACTHEADER");
+  const int32_t next = (last->IsEOF() || last->Field(0).IsNull() ? 0 : last->Field(0).ToLong()) + 1;
+  CloseRecordset(last);
+  CloseConnection(connection);
+  return next;
 }
 
 }  // namespace talvo::bench

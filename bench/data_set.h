@@ -54,4 +54,13 @@ struct DataSet {
 // Fills `database` (schema already in place) in one transaction.
 DataSet Generate(std::unique_ptr<BenchDatabase> database, int32_t lines);
 
+// Runs one statement on a connection of its own, committed at once: the
+// set-up of a benchmark, outside what it measures.
+void ExecuteStatement(const std::string& sql);
+
+// The identifier after the highest contract header: the data set writes
+// its headers with their numbers given, so the identity does not know them
+// and a benchmark's own contract is numbered after them.
+int32_t NextHeaderId();
+
 }  // namespace talvo::bench

@@ -20,26 +20,11 @@ constexpr int32_t kPartner = 1;
 // Products far above the data set's, so no candidate overlaps.
 constexpr int32_t kFirstProduct = 50000000;
 
-void Execute(const std::string& sql) {
-  db::ConnectionPtr connection = GetTalvoConnection();
-  connection->Execute(sql);
-  CloseConnection(connection);
-}
-
 // A contract of kPartner with `count` Approved lines, a product each, the
 // odd ones with an expiry date; returns its identifier.
 int32_t ContractWithLines(int32_t count, int32_t product_base) {
-  // Numbered after the data set's headers, which are written with their
-  // numbers given (the identity does not know them).
-  int32_t header = 0;
-  {
-    db::ConnectionPtr connection = GetTalvoConnection();
-    db::RecordsetPtr last = connection->Open("SELECT MAX(CONTRACTHEADERID) FROM CONTRACTHEADER");
-    header = (last->IsEOF() || last->Field(0).IsNull() ? 0 : last->Field(0).ToLong()) + 1;
-    CloseRecordset(last);
-    CloseConnection(connection);
-  }
-  Execute(
+  const int32_t header = NextHeaderId();
+  ExecuteStatement(
       "INSERT INTO CONTRACTHEADER (CONTRACTHEADERID, TITLE, HEADERSTATUS, BUSINESSPARTNERID, "
       "BUYERID) VALUES (" +
       std::to_string(header) + ", 'bench activation', 25, " + std::to_string(kPartner) +
@@ -59,7 +44,7 @@ int32_t ContractWithLines(int32_t count, int32_t product_base) {
            (line % 2 ? end : std::string("NULL")) + ",1," + std::to_string(product_base + line) +
            ",'BENCH','OFF1')";
     if (line % 500 == 0 || line == count) {
-      Execute(sql);
+      ExecuteStatement(sql);
       sql.clear();
     }
   }
@@ -90,7 +75,7 @@ void Activate(benchmark::State& state, const DataSet* set, int32_t count, bool d
   ObjectPtr lines = GetComponent("TalvoContractMTS.ContractLine");
   for (auto _ : state) {
     state.PauseTiming();
-    Execute(Approve(header));
+    ExecuteStatement(Approve(header));
     state.ResumeTiming();
     if (direct) {
       client->Run(bare);
@@ -101,8 +86,8 @@ void Activate(benchmark::State& state, const DataSet* set, int32_t count, bool d
     }
   }
   client.reset();
-  Execute("DELETE FROM CONTRACTLINE WHERE CONTRACTHEADERID = " + std::to_string(header));
-  Execute("DELETE FROM CONTRACTHEADER WHERE CONTRACTHEADERID = " + std::to_string(header));
+  ExecuteStatement("DELETE FROM CONTRACTLINE WHERE CONTRACTHEADERID = " + std::to_string(header));
+  ExecuteStatement("DELETE FROM CONTRACTHEADER WHERE CONTRACTHEADERID = " + std::to_string(header));
   state.SetItemsProcessed(state.iterations() * count);
 }
 
