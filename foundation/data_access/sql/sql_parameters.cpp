@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/data_access/sql/sql_tokenizer.h"
 
@@ -56,17 +57,35 @@ bool DateText(const TokenList& tokens, std::size_t i) {
          tokens.IsWord(i - 2, "TALVO_DATE") && tokens.IsSymbol(i + 1, ')');
 }
 
-// Token i is one of a list made only of literals after IN: "IN (1, 2, 3)".
-bool InLiteralList(const TokenList& tokens, std::size_t i) {
-  const std::size_t open = tokens[i].open;
-  if (open == kNoToken || open == 0 || !tokens.IsWord(open - 1, "IN")) return false;
+// Longer IN lists keep their literals: the engines cap the parameters of
+// one statement (PostgreSQL at 65535), and a list that long is seldom sent
+// again at the same length, so a prepared form of it would only crowd the
+// statement cache.
+constexpr std::size_t kMaxBoundListLength = 1000;
+
+// Whether the parenthesis at `open` holds a list made only of literals
+// after IN: "IN (1, 2, 3)".  Computed once per list and kept in `lists`
+// (indexed by the parenthesis), so a list of n literals costs O(n), not
+// O(n) for each of its n elements.
+bool IsInLiteralList(const TokenList& tokens, std::size_t open, std::vector<int8_t>& lists) {
+  if (lists[open] >= 0) return lists[open] == 1;
+  bool literal_list = false;
   const std::size_t close = tokens[open].match;
-  if (close == kNoToken) return false;
-  for (std::size_t k = open + 1; k < close; ++k) {
-    const bool expected = (k - open) % 2 == 1 ? IsLiteral(tokens, k) : tokens.IsSymbol(k, ',');
-    if (!expected) return false;
+  if (open > 0 && tokens.IsWord(open - 1, "IN") && close != kNoToken &&
+      (close - open) / 2 <= kMaxBoundListLength) {
+    literal_list = true;
+    for (std::size_t k = open + 1; k < close && literal_list; ++k) {
+      literal_list = (k - open) % 2 == 1 ? IsLiteral(tokens, k) : tokens.IsSymbol(k, ',');
+    }
   }
-  return true;
+  lists[open] = literal_list ? 1 : 0;
+  return literal_list;
+}
+
+// Token i is one of a list made only of literals after IN.
+bool InLiteralList(const TokenList& tokens, std::size_t i, std::vector<int8_t>& lists) {
+  const std::size_t open = tokens[i].open;
+  return open != kNoToken && IsInLiteralList(tokens, open, lists);
 }
 
 bool FollowedByOperator(const TokenList& tokens, std::size_t i) {
@@ -78,10 +97,10 @@ bool FollowedByOperator(const TokenList& tokens, std::size_t i) {
   return tokens.IsWord(i + 1, "COLLATE") || tokens.IsWord(i + 1, "ESCAPE");
 }
 
-bool TakenOut(const TokenList& tokens, std::size_t i) {
+bool TakenOut(const TokenList& tokens, std::size_t i, std::vector<int8_t>& lists) {
   if (!IsLiteral(tokens, i) || FollowedByOperator(tokens, i)) return false;
   return ComparedWithNonLiteral(tokens, i) || AfterLike(tokens, i) || DateText(tokens, i) ||
-         InLiteralList(tokens, i);
+         InLiteralList(tokens, i, lists);
 }
 
 bool IsPlainSelect(const TokenList& tokens) {
@@ -104,9 +123,10 @@ std::optional<BoundStatement> BindLiterals(std::string_view sql, Engine engine) 
   const TokenList tokens(sql);
   if (!IsPlainSelect(tokens)) return std::nullopt;
   BoundStatement bound;
+  std::vector<int8_t> lists(tokens.size(), -1);  // per "(": unknown, no, yes
   std::size_t copied = 0;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (!TakenOut(tokens, i)) continue;
+    if (!TakenOut(tokens, i, lists)) continue;
     std::optional<Variant> value = LiteralValue(tokens, i);
     if (!value) continue;
     bound.text.append(sql.substr(copied, tokens[i].begin - copied));

@@ -57,6 +57,22 @@ TEST(SqlParameters, TakesOutOnlyValuesThatMeanTheSameBound) {
   EXPECT_EQ(quoted->values[0].ToString(), "it's");
 }
 
+std::string InList(int count) {
+  std::string list = "SELECT A FROM T WHERE B IN (";
+  for (int i = 1; i <= count; ++i) list += (i > 1 ? ", " : "") + std::to_string(i);
+  return list + ")";
+}
+
+// A list up to the bound-list length is taken out whole; a longer one keeps
+// its literals (the engines cap a statement's parameters).
+TEST(SqlParameters, LongInListsKeepTheirLiterals) {
+  auto bound = db::sql::BindLiterals(InList(1000), db::Engine::PostgreSQL);
+  ASSERT_TRUE(bound.has_value());
+  EXPECT_EQ(bound->values.size(), 1000u);
+  EXPECT_NE(bound->text.find("$1000)"), std::string::npos);
+  EXPECT_FALSE(db::sql::BindLiterals(InList(1001), db::Engine::PostgreSQL).has_value());
+}
+
 class BoundQueryTest : public EffectivePriceTest {
  protected:
   void SetUp() override {
@@ -122,6 +138,19 @@ TEST_F(BoundQueryTest, BoundValuesAnswerAsTheLiteralsDo) {
     // Once more from the kept statement, with its values bound anew.
     EXPECT_EQ(Describe(session.QueryBound(bound->text, bound->values, 0)), Describe(literal));
   }
+}
+
+// An IN list longer than PostgreSQL's 65535 parameters still answers (its
+// literals stay in the text) on both engines.
+TEST_F(BoundQueryTest, AnInListBeyondTheParameterCapAnswers) {
+  std::string sql = "SELECT CONTRACTLINEID FROM CONTRACTLINE WHERE CONTRACTLINEID IN (";
+  for (int i = 1; i <= 70000; ++i) sql += (i > 1 ? "," : "") + std::to_string(i);
+  sql += ") ORDER BY CONTRACTLINEID";
+  db::ConnectionPtr connection = Connect();
+  db::RecordsetPtr rows = connection->Open(sql);
+  int count = 0;
+  for (; !rows->IsEOF(); rows->MoveNext()) ++count;
+  EXPECT_EQ(count, 3);
 }
 
 }  // namespace
