@@ -114,6 +114,16 @@ void SummaryReporter::PrintSummary() const {
       std::printf("\n");
       previous = call;
     }
+    // Per product at 10,000 products against one GetEffectivePrice call.
+    const double* many = find(set + "/GetEffectivePriceforPdts/10000");
+    const double* one = find(set + "/GetEffectivePrice/component");
+    if (many && one) {
+      const double ratio = *many / 10000 / *one;
+      std::printf(
+          "  GetEffectivePriceforPdts   per product / one GetEffectivePrice %.2fx (goal <= "
+          "0.3x: %s)\n",
+          ratio, ratio <= 0.3 ? "met" : "missed");
+    }
   }
   // Each figure of a larger data set against the same case on a smaller one
   // of the same engine.

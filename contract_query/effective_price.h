@@ -76,8 +76,9 @@ void AddSearchConditions(ITextAccumulator& sql, int32_t product, const std::stri
 
 // GetEffectivePriceforPdts: the candidates of entries [begin, end), each
 // row numbered (ENTRYINDEX) by its entry's place in the range, in the order
-// the choice needs.  An empty range leaves the condition list empty, which
-// the database refuses.
+// the choice needs; one statement whose text depends only on the size of
+// the range.  An empty range leaves the list of asked rows empty, which the
+// database refuses.
 void AddProductsQuery(ITextAccumulator& sql, const std::vector<ProductEntry>& entries, size_t begin,
                       size_t end, const std::string& office, DateTime date);
 

@@ -1,12 +1,13 @@
 // GetEffectivePriceforPdts: the effective price of many products at once.
 //
-// The products are looked up in chunks, one statement per chunk holding one
-// SELECT per product (see AddProductsQuery).  Each product takes the first
-// of its own rows: lowest header first, then the line of highest
-// precedence.  Because a product only ever sees the rows of its own
-// partner, unit, product or commodity and office, splitting the input
-// changes neither the results nor their order, and the work grows linearly
-// with the number of products.
+// The products are looked up in chunks, one set-based statement per chunk
+// (see AddProductsQuery): the chunk's entries are the rows of a derived
+// table joined with the lines, sent as parameters, so every full chunk runs
+// the same prepared statement.  Each product takes the first of its own
+// rows: lowest header first, then the line of highest precedence.  Because
+// a product only ever sees the rows of its own partner, unit, product or
+// commodity and office, splitting the input changes neither the results nor
+// their order, and the work grows linearly with the number of products.
 #include <algorithm>
 
 #include "contract_query/contract.h"
@@ -18,9 +19,9 @@
 namespace talvo::contract_query {
 namespace {
 
-// Entries per statement.  Bounded by SQLite's limit of 500 SELECTs in one
-// compound statement; larger chunks gain little once the round trip is
-// shared by a hundred products.
+// Entries per statement: each holds eight parameters (four in each half of
+// the statement); larger chunks gain little once the round trip and the
+// statement are shared by a hundred products.
 constexpr size_t kEntriesPerQuery = 100;
 
 // The eight values handed back for a product.
@@ -42,7 +43,7 @@ class ProductLookup {
     connection_ = GetTalvoConnection();
     sql_ = NewTextAccumulator();
     result_ = Dictionary::Create();
-    // At least one statement, even for no entries: the empty condition list
+    // At least one statement, even for no entries: the empty list of rows
     // is refused by the database and reported to the caller.
     size_t begin = 0;
     do {

@@ -66,38 +66,66 @@ void AddSearchConditions(ITextAccumulator& sql, int32_t product, const std::stri
   sql.Add(" ORDER BY PRODID DESC, COMMCODE DESC, ADMINOFFICE DESC");
 }
 
-// One SELECT per entry, each with the entry's own condition and numbered by
-// its place in the range, so that the rows of an entry are exactly those of
-// its own partner, unit, product or commodity and office; in the order of
-// the entries, and within one entry lowest header first, then by
-// precedence.  Every entry's SELECT is answered from the product and
-// commodity indexes, so the work grows with the number of entries, not
-// with the table.
-void AddProductsQuery(ITextAccumulator& sql, const std::vector<ProductEntry>& entries, size_t begin,
-                      size_t end, const std::string& office, DateTime date) {
-  const std::string where =
-      " FROM CONTRACTLINE INNER JOIN CONTRACTHEADER"
-      " ON CONTRACTLINE.CONTRACTHEADERID = CONTRACTHEADER.CONTRACTHEADERID"
-      " WHERE LINESTATUS = " +
-      kActive + ValidOn(date) + " AND( ";
-  auto select = [&](size_t number) {
-    return "SELECT " + std::to_string(number) +
-           " AS ENTRYINDEX, CONTRACTLINE.CONTRACTHEADERID AS CONTRACTHEADERID,CONTRACTLINEID,"
-           "PRICE,DISCAMOUNT,DISCPERC,INCLPRICEBKP,INCLDISCBKP,BREAKUPTYPE,CURRENCYCODE,"
-           "FREIGHTCHG, LEADTIME, TAXPERCENT, LOTSIZE, CALLEDQUANTITY, "
-           "INVOICEDQUANTITY,PRICEDISCELIGIBILITY, PRODID, COMMCODE, ADMINOFFICE " +
-           where;
-  };
-  // No entry: the empty condition, which the database refuses.
-  if (begin == end) sql.Add(select(0) + ")");
+namespace {
+
+// The requested entries as the rows of a derived table ASKED (column1 ..
+// column4: the entry's place in the range, partner, product or commodity,
+// unit).  Every value is a literal of a VALUES row, which the data access
+// layer sends as a parameter, so that every chunk of the same size shares
+// one prepared statement.  The texts are cast to the case-insensitive text
+// type of the code columns: on PostgreSQL a plain text value would turn the
+// comparison with a CITEXT column into a case-sensitive one (and lose its
+// index); on SQLite the cast keeps text as text and the column's NOCASE
+// collation applies, the column standing on the left.
+std::string AskedRows(const std::vector<ProductEntry>& entries, size_t begin, size_t end,
+                      bool products) {
+  std::string rows = "(VALUES ";
   for (size_t i = begin; i < end; ++i) {
     const ProductEntry& entry = entries[i];
-    // One blank after the partner number: "7AND" is no valid token.
-    sql.Add((i == begin ? std::string() : std::string(" UNION ALL ")) + select(i - begin) +
-            " (UNIT = " + db::SqlString(entry.unit) +
-            " AND BUSINESSPARTNERID = " + db::SqlLong(entry.partner) + " " +
-            ProductOrCommodity(entry.product, entry.commodity, office) + " ))");
+    if (i != begin) rows += ", ";
+    rows += "(" + std::to_string(i - begin) + ", " + db::SqlLong(entry.partner) + ", " +
+            (products ? db::SqlLong(entry.product)
+                      : "CAST(" + db::SqlString(entry.commodity) + " AS CITEXT)") +
+            ", CAST(" + db::SqlString(entry.unit) + " AS CITEXT))";
   }
+  return rows + ") ASKED";
+}
+
+// The candidates of the entries' products (products) or of their
+// commodities among the lines without a product.  CROSS JOIN fixes the
+// order on SQLite: each asked row looks its lines up through the product or
+// commodity index, then their headers by key, so the work grows with the
+// number of entries, not with the table.
+std::string CandidatesOf(const std::vector<ProductEntry>& entries, size_t begin, size_t end,
+                         const std::string& office, DateTime date, bool products) {
+  return "SELECT ASKED.column1 AS ENTRYINDEX,"
+         " CONTRACTLINE.CONTRACTHEADERID AS CONTRACTHEADERID,CONTRACTLINEID,"
+         "PRICE,DISCAMOUNT,DISCPERC,INCLPRICEBKP,INCLDISCBKP,BREAKUPTYPE,CURRENCYCODE,"
+         "FREIGHTCHG, LEADTIME, TAXPERCENT, LOTSIZE, CALLEDQUANTITY, "
+         "INVOICEDQUANTITY,PRICEDISCELIGIBILITY, PRODID, COMMCODE, ADMINOFFICE FROM " +
+         AskedRows(entries, begin, end, products) +
+         " CROSS JOIN CONTRACTLINE CROSS JOIN CONTRACTHEADER WHERE " +
+         (products ? std::string("CONTRACTLINE.PRODID = ASKED.column3")
+                   : std::string("CONTRACTLINE.COMMCODE = ASKED.column3 AND PRODID IS NULL")) +
+         " AND LINESTATUS = " + kActive + " AND CONTRACTLINE.UNIT = ASKED.column4" +
+         " AND CONTRACTLINE.CONTRACTHEADERID = CONTRACTHEADER.CONTRACTHEADERID" +
+         " AND BUSINESSPARTNERID = ASKED.column2" +
+         " AND (ADMINOFFICE IS NULL OR ADMINOFFICE = " + db::SqlString(office) + ")" +
+         ValidOn(date);
+}
+
+}  // namespace
+
+// The product lines and the commodity lines of every entry of the range,
+// numbered by the entry's place in the range, so that the rows of an entry
+// are exactly those of its own partner, unit, product or commodity and
+// office; in the order of the entries, and within one entry lowest header
+// first, then by precedence.
+void AddProductsQuery(ITextAccumulator& sql, const std::vector<ProductEntry>& entries, size_t begin,
+                      size_t end, const std::string& office, DateTime date) {
+  sql.Add(CandidatesOf(entries, begin, end, office, date, true));
+  sql.Add(" UNION ALL ");
+  sql.Add(CandidatesOf(entries, begin, end, office, date, false));
   sql.Add(" ORDER BY ENTRYINDEX, CONTRACTHEADERID, PRODID DESC, COMMCODE DESC, ADMINOFFICE DESC");
 }
 

@@ -199,28 +199,29 @@ TEST_F(EffectivePriceTest, StatementsAsBuilt) {
   const std::string direct = select +
                              " AND CONTRACTHEADER.CONTRACTHEADERID = 3"
                              " AND CONTRACTLINE.CONTRACTLINEID = 4 AND LINESTATUS=25";
-  // One SELECT per product, numbered, each with the product's own condition.
-  auto product = [&](int entry, const std::string& condition) {
-    return "SELECT " + std::to_string(entry) +
-           " AS ENTRYINDEX, CONTRACTLINE.CONTRACTHEADERID AS CONTRACTHEADERID,CONTRACTLINEID,"
+  // The products as rows of VALUES, joined with their product lines and
+  // with their commodity lines.
+  auto candidates = [&](const std::string& rows, const std::string& match) {
+    return "SELECT ASKED.column1 AS ENTRYINDEX,"
+           " CONTRACTLINE.CONTRACTHEADERID AS CONTRACTHEADERID,CONTRACTLINEID,"
            "PRICE,DISCAMOUNT,DISCPERC,INCLPRICEBKP,INCLDISCBKP,BREAKUPTYPE,CURRENCYCODE,"
            "FREIGHTCHG, LEADTIME, TAXPERCENT, LOTSIZE, CALLEDQUANTITY, "
-           "INVOICEDQUANTITY,PRICEDISCELIGIBILITY, PRODID, COMMCODE, ADMINOFFICE "
-           " FROM CONTRACTLINE INNER JOIN CONTRACTHEADER"
-           " ON CONTRACTLINE.CONTRACTHEADERID = CONTRACTHEADER.CONTRACTHEADERID"
-           " WHERE LINESTATUS = 25" +
-           validity + " AND(  " + condition + " ))";
+           "INVOICEDQUANTITY,PRICEDISCELIGIBILITY, PRODID, COMMCODE, ADMINOFFICE FROM (VALUES " +
+           rows + ") ASKED CROSS JOIN CONTRACTLINE CROSS JOIN CONTRACTHEADER WHERE " + match +
+           " AND LINESTATUS = 25 AND CONTRACTLINE.UNIT = ASKED.column4"
+           " AND CONTRACTLINE.CONTRACTHEADERID = CONTRACTHEADER.CONTRACTHEADERID"
+           " AND BUSINESSPARTNERID = ASKED.column2"
+           " AND (ADMINOFFICE IS NULL OR ADMINOFFICE = 'NORTH')" +
+           validity;
   };
   const std::string products =
-      product(0,
-              "(UNIT = 'EA' AND BUSINESSPARTNERID = 7 AND (( PRODID = 100 AND (ADMINOFFICE IS "
-              "NULL OR ADMINOFFICE = 'NORTH')) OR (COMMCODE = 'STEEL' AND PRODID IS NULL  AND "
-              "(ADMINOFFICE IS NULL OR ADMINOFFICE = 'NORTH')))") +
+      candidates("(0, 7, 100, CAST('EA' AS CITEXT)), (1, 8, 200, CAST('KG' AS CITEXT))",
+                 "CONTRACTLINE.PRODID = ASKED.column3") +
       " UNION ALL " +
-      product(1,
-              "(UNIT = 'KG' AND BUSINESSPARTNERID = 8 AND (( PRODID = 200 AND (ADMINOFFICE IS "
-              "NULL OR ADMINOFFICE = 'NORTH')) OR (COMMCODE = 'WOOD' AND PRODID IS NULL  AND "
-              "(ADMINOFFICE IS NULL OR ADMINOFFICE = 'NORTH')))") +
+      candidates(
+          "(0, 7, CAST('STEEL' AS CITEXT), CAST('EA' AS CITEXT)), (1, 8, CAST('WOOD' AS "
+          "CITEXT), CAST('KG' AS CITEXT))",
+          "CONTRACTLINE.COMMCODE = ASKED.column3 AND PRODID IS NULL") +
       " ORDER BY ENTRYINDEX, CONTRACTHEADERID, PRODID DESC, COMMCODE DESC, ADMINOFFICE DESC";
 
   db::StatementRecorder recorder;
@@ -233,7 +234,7 @@ TEST_F(EffectivePriceTest, StatementsAsBuilt) {
   // The connection's own session statements aside.
   std::vector<std::string> lookups;
   for (const std::string& sql : recorder.statements()) {
-    if (sql.find(" FROM CONTRACTLINE") != std::string::npos) lookups.push_back(sql);
+    if (sql.find("CONTRACTLINE") != std::string::npos) lookups.push_back(sql);
   }
   ASSERT_EQ(lookups.size(), 3u);
   EXPECT_EQ(lookups[0], search);
@@ -265,7 +266,7 @@ TEST_F(EffectivePriceTest, LookupsUseThePriceIndexesOnSqlite) {
   int lookups = 0;
   const std::vector<std::string> statements = recorder.statements();
   for (const std::string& sql : statements) {
-    if (sql.find(" FROM CONTRACTLINE") == std::string::npos) continue;
+    if (sql.find("CONTRACTLINE") == std::string::npos) continue;
     ++lookups;
     db::RecordsetPtr plan =
         Connect()->Open("EXPLAIN QUERY PLAN " + db::AdaptSql(sql, db::Engine::SQLite));

@@ -215,6 +215,95 @@ TEST_F(EffectivePriceTest, ProductsLookupOfFifteenHundredProducts) {
   EXPECT_EQ(result->Count(), expected_count);
 }
 
+// Every product of one call gets what GetEffectivePrice gives it alone:
+// the same line, price and discount (tiers included) and terms, or nothing.
+// Each partner has one contract here, where the two rankings agree.
+TEST_F(EffectivePriceTierTest, ProductsAnswerAsOneLookupPerProduct) {
+  Header(1, 7, "USD");
+  Header(2, 8);
+  Line({.header = 1,
+        .line = 1,
+        .product = Variant(100),
+        .price_tiers = 1,
+        .breakup_type = Variant(1)});
+  PriceTiers(1, 1);
+  Line({.header = 1,
+        .line = 2,
+        .product = Variant(100),
+        .office = Variant("NORTH"),
+        .discount_tiers = 1,
+        .breakup_type = Variant(1)});
+  DiscountTiers(1, 2);
+  Line({.header = 1, .line = 3, .commodity = Variant("STEEL")});
+  Line({.header = 1,
+        .line = 4,
+        .commodity = Variant("STEEL"),
+        .office = Variant("NORTH"),
+        .unit = Variant("KG")});
+  Line({.header = 1, .line = 5, .product = Variant(200), .unit = Variant("kg")});
+  Line({.header = 1, .line = 6, .product = Variant(400), .status = 20});
+  Line({.header = 1, .line = 7, .product = Variant(500), .expiry = Variant(Day(3, 14))});
+  Line({.header = 2, .line = 1, .product = Variant(600), .price = Variant(7.0)});
+  Line({.header = 2, .line = 2, .commodity = Variant("WOOD"), .office = Variant("SOUTH")});
+  struct Asked {
+    int32_t product;
+    int32_t partner;
+    const char* commodity;
+    const char* unit;
+  };
+  const Asked asked[] = {
+      {100, 7, "STEEL", "ea"},  // product lines, tiers of either kind by office
+      {200, 7, "STEEL", "KG"},  // a unit in another case
+      {300, 7, "steel", "EA"},  // the commodity line
+      {301, 7, "STEEL", "KG"},  // the office's own commodity line, or none
+      {400, 7, "STEEL", "EA"},  // an inactive product line: the commodity line
+      {500, 7, "GLASS", "EA"},  // an expired product line: none
+      {600, 8, "STEEL", "EA"},  // another partner's contract
+      {700, 8, "wood", "EA"},   // another partner's commodity line of one office
+      {800, 9, "STEEL", "EA"},  // a partner without contracts
+  };
+  auto details = Dictionary::Create();
+  for (const Asked& a : asked)
+    details->Add(Variant(a.product), Details(a.partner, a.commodity, a.unit));
+  auto describe = [](std::initializer_list<Variant> values) {
+    std::string text;
+    for (const Variant& value : values) {
+      text += value.IsNull() ? std::string("NULL ") : value.ToString() + " ";
+    }
+    return text;
+  };
+  int found = 0;
+  for (const char* office : {"NORTH", "SOUTH"}) {
+    for (double quantity : {10.0, 60.0}) {
+      DictionaryPtr products = Products(details, office, quantity);
+      for (const Asked& a : asked) {
+        SCOPED_TRACE(std::string(office) + " " + std::to_string(quantity) + " " +
+                     std::to_string(a.product));
+        DictionaryPtr alone = Price({.partner = a.partner,
+                                     .product = a.product,
+                                     .commodity = a.commodity,
+                                     .office = office,
+                                     .unit = a.unit,
+                                     .quantity = quantity});
+        ASSERT_EQ(products->Exists(Variant(a.product)), alone != nullptr);
+        if (!alone) continue;
+        ++found;
+        const SafeArray& values = products->Item(Variant(a.product)).AsArray();
+        EXPECT_EQ(
+            describe({values.At(0), values.At(1), values.At(2), values.At(3), values.At(4),
+                      values.At(5), values.At(6), values.At(7)}),
+            describe({alone->Item(Variant("CONTRACTHEADERID")),
+                      alone->Item(Variant("CONTRACTLINEID")), alone->Item(Variant("PRICE")),
+                      alone->Item(Variant("DISCOUNTPERCENTAGE")),
+                      alone->Item(Variant("DISCOUNTAMOUNT")), alone->Item(Variant("CURRENCYCODE")),
+                      alone->Item(Variant("TAXPERCENT")), alone->Item(Variant("FREIGHTCHG"))}));
+      }
+    }
+  }
+  // NORTH finds 100, 200, 300, 301, 400, 600; SOUTH 100, 200, 300, 400, 600, 700.
+  EXPECT_EQ(found, 24);
+}
+
 TEST_F(EffectivePriceTest, InterfaceOrder) {
   auto component = std::dynamic_pointer_cast<Component>(query_);
   ASSERT_TRUE(component);

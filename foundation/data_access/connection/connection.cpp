@@ -2,6 +2,7 @@
 
 #include "foundation/components/object_context.h"
 #include "foundation/data_access/connection/db_connection.h"
+#include "foundation/data_access/connection/result_shapes.h"
 #include "foundation/data_access/connection/statement_log.h"
 #include "foundation/data_access/database_error.h"
 #include "foundation/data_access/recordset/recordset_impl.h"
@@ -86,10 +87,12 @@ int64_t DbConnection::Execute(std::string_view sql) {
     target.set_session_setting(text);
     return changed;
   }
+  if (ChangesSchema(text)) NoteSchemaChange();
   return target.Execute(text);
 }
 
 int64_t DbConnection::ExecuteNative(std::string_view sql) {
+  if (ChangesSchema(sql)) NoteSchemaChange();
   return session().Execute(std::string(sql));
 }
 

@@ -1,5 +1,6 @@
 // Opening a record set: run the query, read every row, and work out where
 // changed rows would be written.
+#include "foundation/data_access/connection/result_shapes.h"
 #include "foundation/data_access/recordset/recordset_impl.h"
 #include "foundation/data_access/recordset/recordset_sql.h"
 #include "foundation/data_access/sql/sql_parameters.h"
@@ -46,6 +47,7 @@ std::vector<size_t> Locator(const ResultTable& table, size_t hidden,
 // prepared, so that lookups differing only in their values are parsed and
 // planned once.
 ResultTable RunQuery(Session& session, const std::string& text, int32_t max_records) {
+  if (AsksForShapeOnly(text)) return QueryShape(session, text, max_records);
   if (session.TakesBoundValues()) {
     if (std::optional<sql::BoundStatement> bound = sql::BindLiterals(text, session.engine())) {
       return session.QueryBound(bound->text, bound->values, max_records);

@@ -88,6 +88,27 @@ bool InLiteralList(const TokenList& tokens, std::size_t i, std::vector<int8_t>& 
   return open != kNoToken && IsInLiteralList(tokens, open, lists);
 }
 
+// Token i is a whole element of a row of VALUES: "(VALUES (1, 'A'), (2,
+// 'B')) T".  A row is a parenthesis after VALUES or after ", " that follows
+// another row.
+bool InValuesRow(const TokenList& tokens, std::size_t i) {
+  if (i == 0 || !(tokens.IsSymbol(i - 1, '(') || tokens.IsSymbol(i - 1, ','))) return false;
+  if (!(tokens.IsSymbol(i + 1, ')') || tokens.IsSymbol(i + 1, ','))) return false;
+  std::size_t open = tokens[i].open;
+  while (open != kNoToken && open >= 2 && tokens.IsSymbol(open - 1, ',') &&
+         tokens.IsSymbol(open - 2, ')')) {
+    open = tokens[open - 2].match;  // the previous row
+  }
+  return open != kNoToken && open > 0 && tokens.IsWord(open - 1, "VALUES");
+}
+
+// The whole operand of a CAST ("CAST('EA' AS CITEXT)"): the cast gives the
+// value its type, on both engines alike for a literal and a parameter.
+bool CastOperand(const TokenList& tokens, std::size_t i) {
+  return i >= 2 && tokens.IsSymbol(i - 1, '(') && tokens.IsWord(i - 2, "CAST") &&
+         tokens.IsWord(i + 1, "AS");
+}
+
 bool FollowedByOperator(const TokenList& tokens, std::size_t i) {
   // "X = 5 * Y" would bind 5 into an arithmetic whose type the literal
   // fixed; left as it is.
@@ -100,7 +121,7 @@ bool FollowedByOperator(const TokenList& tokens, std::size_t i) {
 bool TakenOut(const TokenList& tokens, std::size_t i, std::vector<int8_t>& lists) {
   if (!IsLiteral(tokens, i) || FollowedByOperator(tokens, i)) return false;
   return ComparedWithNonLiteral(tokens, i) || AfterLike(tokens, i) || DateText(tokens, i) ||
-         InLiteralList(tokens, i, lists);
+         InLiteralList(tokens, i, lists) || InValuesRow(tokens, i) || CastOperand(tokens, i);
 }
 
 bool IsPlainSelect(const TokenList& tokens) {

@@ -25,6 +25,10 @@ const BindCase kBindCases[] = {
     {"SELECT A FROM T WHERE B IN (1, 2, 3)", "SELECT A FROM T WHERE B IN (?, ?, ?)", 3},
     {"SELECT A FROM T WHERE D >= TALVO_DATE('2026-03-15 00:00:00')",
      "SELECT A FROM T WHERE D >= TALVO_DATE(?)", 1},
+    // The rows of VALUES, and the operand of a CAST, wherever they stand.
+    {"SELECT A FROM (VALUES (0, 'x'), (1, CAST('Y' AS CITEXT))) R WHERE B = 2",
+     "SELECT A FROM (VALUES (?, ?), (?, CAST(? AS CITEXT))) R WHERE B = ?", 5},
+    {"SELECT F(1, 'a'), CAST(2.5 AS INTEGER) FROM (VALUES (1 + 2)) R", nullptr, 0},
     // Positions, limits, types, decimals, arithmetic and literal-only
     // comparisons keep their literals.
     {"SELECT A, 'k' AS K FROM T ORDER BY 1, 2 LIMIT 5", nullptr, 0},
@@ -123,6 +127,9 @@ TEST_F(BoundQueryTest, BoundValuesAnswerAsTheLiteralsDo) {
       "EFFECTIVEDATE = TALVO_DATE('2026-04-01 00:00:00')",
       "COMMCODE LIKE 'st%'",  // LIKE without case
       "CONTRACTLINEID IN (1, 3) AND CONTRACTHEADERID = 1",
+      // Rows of VALUES whose texts keep comparing without case.
+      "CONTRACTLINEID IN (SELECT ASKED.column1 FROM (VALUES (1, CAST('ea' AS CITEXT)),"
+      " (2, CAST('x' AS CITEXT))) ASKED WHERE UNIT = ASKED.column2)",
   };
   db::ConnectionPtr connection = Connect();
   db::Session& session = std::dynamic_pointer_cast<db::DbConnection>(connection)->session();

@@ -253,7 +253,15 @@ class PostgresSession final : public Session {
       if (!RunsBeforeBegin(sql)) {
         pending_ = false;
         holds_work_ = false;
-        if (!IsBegin(sql)) RunRaw("BEGIN", {}, 0);
+        if (!IsBegin(sql)) {
+          // The transaction's first statement that writes: BEGIN goes out
+          // in the same trip as the statement and its savepoint.
+          if (IsTransactionControl(sql)) {
+            RunRaw("BEGIN", {}, 0);
+          } else {
+            return RunUnderSavepoint(sql, params, max_rows, true);
+          }
+        }
       }
     }
     if (PQtransactionStatus(conn_) != PQTRANS_INTRANS) {
@@ -265,10 +273,16 @@ class PostgresSession final : public Session {
       return RunRaw(sql, params, max_rows);
     }
     if (!holds_work_ && sql::IsPlainRead(sql)) return ReadBeforeAnyWork(sql, params, max_rows);
+    return RunUnderSavepoint(sql, params, max_rows, false);
+  }
+
+  // A statement under its savepoint (after BEGIN when `begin`), in one trip.
+  ResultTable RunUnderSavepoint(const std::string& sql, const std::vector<Variant>& params,
+                                int32_t max_rows, bool begin) {
     holds_work_ = true;
     try {
-      if (params.empty()) return RunUnderSavepointInOneTrip(sql, max_rows);
-      return RunBoundUnderSavepointInOneTrip(sql, params, max_rows);
+      if (params.empty()) return RunUnderSavepointInOneTrip(sql, max_rows, begin);
+      return RunBoundUnderSavepointInOneTrip(sql, params, max_rows, begin);
     } catch (...) {
       try {
         RunRaw("ROLLBACK TO SAVEPOINT talvo_statement", {}, 0);
@@ -332,9 +346,9 @@ class PostgresSession final : public Session {
   // one round trip instead of three.  The server stops at the first error,
   // so a failing statement leaves the savepoint for the caller to roll back
   // to.  (Statements with bound parameters take the three-trip path.)
-  ResultTable RunUnderSavepointInOneTrip(const std::string& sql, int32_t max_rows) {
-    const std::string text =
-        "SAVEPOINT talvo_statement;\n" + sql + "\n;RELEASE SAVEPOINT talvo_statement";
+  ResultTable RunUnderSavepointInOneTrip(const std::string& sql, int32_t max_rows, bool begin) {
+    const std::string text = std::string(begin ? "BEGIN;\n" : "") + "SAVEPOINT talvo_statement;\n" +
+                             sql + "\n;RELEASE SAVEPOINT talvo_statement";
     if (!PQsendQuery(conn_, text.c_str())) RaisePostgresFailure("", PQerrorMessage(conn_));
     // Every result must be collected before the connection is usable again.
     std::vector<ResultPtr> results;
@@ -346,8 +360,9 @@ class PostgresSession final : public Session {
         RaisePostgresFailure(state ? state : "", PQresultErrorMessage(result.get()));
       }
     }
-    // Results: the savepoint, the statement, the release.
-    if (results.size() < 3) RaisePostgresFailure("", "the statement gave no result");
+    // Results: (BEGIN,) the savepoint, the statement, the release.
+    if (results.size() < (begin ? 4u : 3u))
+      RaisePostgresFailure("", "the statement gave no result");
     return ReadTable(results[results.size() - 2].get(), max_rows);
   }
 
@@ -356,8 +371,8 @@ class PostgresSession final : public Session {
   // answered together.  The server skips what follows a failure up to the
   // pipeline's end, so a failing statement leaves the savepoint, as above.
   ResultTable RunBoundUnderSavepointInOneTrip(const std::string& sql,
-                                              const std::vector<Variant>& params,
-                                              int32_t max_rows) {
+                                              const std::vector<Variant>& params, int32_t max_rows,
+                                              bool begin) {
     std::vector<std::optional<std::string>> texts;
     for (const Variant& value : params) texts.push_back(ParameterText(value));
     std::vector<const char*> pointers;
@@ -371,12 +386,14 @@ class PostgresSession final : public Session {
       return PQsendQueryParams(conn_, text, static_cast<int>(values.size()), nullptr, values.data(),
                                nullptr, nullptr, 0) != 0;
     };
-    const bool sent = send("SAVEPOINT talvo_statement", {}) && send(sql.c_str(), pointers) &&
+    const bool sent = (!begin || send("BEGIN", {})) && send("SAVEPOINT talvo_statement", {}) &&
+                      send(sql.c_str(), pointers) &&
                       send("RELEASE SAVEPOINT talvo_statement", {}) && PQpipelineSync(conn_);
     // Every answer is read, up to the pipeline's end, before the connection
     // serves anything else: the first result of each statement is kept.
     std::vector<ResultPtr> answers;
-    for (int statement = 0; sent && statement < 3; ++statement) {
+    const int statements = begin ? 4 : 3;
+    for (int statement = 0; sent && statement < statements; ++statement) {
       ResultPtr first(nullptr, &PQclear);
       while (PGresult* next = PQgetResult(conn_)) {
         if (first) {
@@ -400,7 +417,7 @@ class PostgresSession final : public Session {
       RaisePostgresFailure(state ? state : "",
                            answer ? PQresultErrorMessage(answer.get()) : PQerrorMessage(conn_));
     }
-    return ReadTable(answers[1].get(), max_rows);
+    return ReadTable(answers[statements - 2].get(), max_rows);
   }
 
   ResultTable RunRaw(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {

@@ -112,13 +112,17 @@ class Statement {
 
   ResultTable ReadAll(int32_t max_rows) {
     ResultTable table;
+    // The first step re-prepares a kept statement that a schema change
+    // expired; the columns are read after it, or "SELECT *" would report
+    // the table as it was when the statement was first prepared.
+    bool row_read = Step();
     const int count = sqlite3_column_count(stmt_);
     for (int i = 0; i < count; ++i) {
       const char* name = sqlite3_column_name(stmt_, i);
       table.columns.push_back(
           {UpperCase(name ? name : ""), KindOfDeclaredType(sqlite3_column_decltype(stmt_, i))});
     }
-    while (Step()) {
+    for (; row_read; row_read = Step()) {
       std::vector<Variant> row;
       row.reserve(count);
       for (int i = 0; i < count; ++i) row.push_back(ReadValue(stmt_, i, table.columns[i].kind));
