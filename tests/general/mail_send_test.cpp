@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/support/mail_fixture.h"
+#include "tests/support/test_certificate.h"
 
 namespace talvo::testing {
 namespace {
@@ -140,13 +141,10 @@ TEST_F(MailSendTest, ServerOrSettingsThatFailAreReported) {
 // a server that requires STARTTLS.
 TEST_F(MailSendTest, TlsAndLoginFollowTheSettings) {
   ScratchFolder tls;
-  const std::string cert = tls.File("cert.pem");
-  const std::string key = tls.File("key.pem");
-  const std::string make_cert =
-      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
-      " -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout " +
-      key + " -out " + cert + " >/dev/null 2>&1";
-  if (std::system(make_cert.c_str()) != 0) {
+  const TestCertificate certificate = MakeTestCertificate(tls);
+  const std::string& cert = certificate.cert;
+  const std::string& key = certificate.key;
+  if (!certificate.made) {
     if (std::getenv("CI")) FAIL() << "openssl cannot make the test certificate";
     GTEST_SKIP() << "openssl cannot make the test certificate";
   }
