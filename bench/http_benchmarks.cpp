@@ -13,8 +13,12 @@
 
 #include <httplib.h>
 
+#include "bench/data_set.h"
+#include "bench/direct_query.h"
 #include "foundation/components/component_host.h"
 #include "foundation/components/object_context.h"
+#include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/recordset.h"
 
 extern char** environ;
 
@@ -79,10 +83,24 @@ VariantList Arguments(const PriceQuestion& q) {
           Variant(kAskDate),  Variant(q.unit),    Variant(kAskQuantity)};
 }
 
-void OverHttp(benchmark::State& state, const DataSet* set) {
+// One server per data set, started on first use and stopped with the run.
+Server* ServerFor(const DataSet* set) {
   static std::map<const DataSet*, std::unique_ptr<Server>> servers;
   auto& server = servers[set];
   if (!server) server = std::make_unique<Server>(set->database->configuration_path());
+  return server.get();
+}
+
+bool Answered(benchmark::State& state, const httplib::Result& answer) {
+  if (answer && answer->status == 200) return true;
+  state.SkipWithError(
+      answer ? ("status " + std::to_string(answer->status) + ": " + answer->body).c_str()
+             : "no answer");
+  return false;
+}
+
+void OverHttp(benchmark::State& state, const DataSet* set) {
+  Server* server = ServerFor(set);
   if (server->port() == 0) {
     state.SkipWithError("talvo serve did not start");
     return;
@@ -93,11 +111,7 @@ void OverHttp(benchmark::State& state, const DataSet* set) {
   for (const PriceQuestion& q : set->tier_questions) bodies.push_back(Json(q));
   size_t i = 0;
   for (auto _ : state) {
-    auto answer = client.Post("/call", bodies[i++ % bodies.size()], "application/json");
-    if (!answer || answer->status != 200) {
-      state.SkipWithError(
-          answer ? ("status " + std::to_string(answer->status) + ": " + answer->body).c_str()
-                 : "no answer");
+    if (!Answered(state, client.Post("/call", bodies[i++ % bodies.size()], "application/json"))) {
       return;
     }
   }
@@ -116,6 +130,91 @@ void InProcess(benchmark::State& state, const DataSet* set) {
   }
 }
 
+// Lines written per /batch request and per bare transaction.
+constexpr int kBatchLines = 100;
+
+// A draft contract of its own for the line writers, numbered after the
+// data set's headers.
+int32_t DraftContract() {
+  const int32_t header = NextHeaderId();
+  ExecuteStatement(
+      "INSERT INTO CONTRACTHEADER (CONTRACTHEADERID, TITLE, HEADERSTATUS, CURRENCYCODE) VALUES (" +
+      std::to_string(header) + ", 'bench batch lines', 5, 'EUR')");
+  return header;
+}
+
+// Whether the contract holds `expected` lines: a writer whose rows did not
+// arrive measured nothing.
+bool HoldsLines(benchmark::State& state, int32_t header, int64_t expected) {
+  db::ConnectionPtr connection = GetTalvoConnection();
+  db::RecordsetPtr count = connection->Open(
+      "SELECT COUNT(*) FROM CONTRACTLINE WHERE CONTRACTHEADERID = " + std::to_string(header));
+  const int64_t lines = count->Field(0).ToLong();
+  CloseRecordset(count);
+  CloseConnection(connection);
+  if (lines == expected) return true;
+  state.SkipWithError(
+      ("the contract holds " + std::to_string(lines) + " lines, not " + std::to_string(expected))
+          .c_str());
+  return false;
+}
+
+// kBatchLines CreateContractLine calls in one /batch request: one
+// transaction on the server, each line numbered and computed by the
+// component.
+void CreateLinesOverBatch(benchmark::State& state, const DataSet* set) {
+  set->database->Select();
+  Server* server = ServerFor(set);
+  if (server->port() == 0) {
+    state.SkipWithError("talvo serve did not start");
+    return;
+  }
+  const int32_t header = DraftContract();
+  const std::string call =
+      "{\"progid\":\"TalvoContractMTS.ContractLine\",\"method\":\"CreateContractLine\","
+      "\"args\":[" +
+      std::to_string(header) +
+      ",{\"PRODID\":1001,\"UNIT\":\"EA\",\"QUANTITY\":10,\"PRICE\":2.5,"
+      "\"DISCPERC\":0,\"DISCAMOUNT\":0,\"LANDEDCOST\":0}]}";
+  std::string body = "{\"calls\":[";
+  for (int i = 0; i < kBatchLines; ++i) body += (i ? "," : "") + call;
+  body += "]}";
+  httplib::Client client("127.0.0.1", server->port());
+  client.set_keep_alive(true);
+  for (auto _ : state) {
+    if (!Answered(state, client.Post("/batch", body, "application/json"))) return;
+  }
+  if (!HoldsLines(state, header, state.iterations() * kBatchLines)) return;
+  state.SetItemsProcessed(state.iterations() * kBatchLines);
+}
+
+// The same rows as bare INSERTs with their numbers given, sent straight
+// through the engine's client library in one transaction (each INSERT text
+// parsed by the engine, as a client without a statement cache sends it).
+void CreateLinesBare(benchmark::State& state, const DataSet* set) {
+  set->database->Select();
+  const int32_t header_id = DraftContract();
+  const std::string header = std::to_string(header_id);
+  std::unique_ptr<DirectQuery> client = OpenDirectQuery(*set->database);
+  // As durable as the components' own SQLite sessions (WAL, synchronous
+  // NORMAL): the comparison is of the statements.
+  if (set->database->engine() == db::Engine::SQLite) client->Run("PRAGMA synchronous=NORMAL");
+  int32_t line = 0;
+  for (auto _ : state) {
+    client->Run("BEGIN");
+    for (int i = 0; i < kBatchLines; ++i) {
+      client->Run(
+          "INSERT INTO CONTRACTLINE (CONTRACTHEADERID, CONTRACTLINEID, PRODID, UNIT, QUANTITY, "
+          "PRICE, DISCPERC, DISCAMOUNT, LANDEDCOST, LINEAMOUNT, LINESTATUS) VALUES (" +
+          header + "," + std::to_string(++line) + ", 1001, 'EA', 10, 2.5, 0, 0, 0, 25, 5)");
+    }
+    client->Run("COMMIT");
+  }
+  client.reset();
+  if (!HoldsLines(state, header_id, state.iterations() * kBatchLines)) return;
+  state.SetItemsProcessed(state.iterations() * kBatchLines);
+}
+
 }  // namespace
 
 void RegisterHttpBenchmarks(const DataSet& set) {
@@ -129,6 +228,12 @@ void RegisterHttpBenchmarks(const DataSet& set) {
   benchmark::RegisterBenchmark((prefix + "/CallOverHttp/in_process").c_str(),
                                [data](benchmark::State& s) { InProcess(s, data); })
       ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark((prefix + "/CreateContractLine/batch").c_str(),
+                               [data](benchmark::State& s) { CreateLinesOverBatch(s, data); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark((prefix + "/CreateContractLine/bare_insert").c_str(),
+                               [data](benchmark::State& s) { CreateLinesBare(s, data); })
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace talvo::bench

@@ -88,6 +88,15 @@ void SummaryReporter::PrintSummary() const {
             Time(*http).c_str(), Time(*local).c_str(), ratio, ratio <= 2 ? "met" : "missed");
       }
     }
+    if (const double* batch = find(set + "/CreateContractLine/batch")) {
+      if (const double* bare = find(set + "/CreateContractLine/bare_insert")) {
+        const double ratio = *batch / *bare;
+        std::printf(
+            "  CreateContractLine x100    /batch %s  bare INSERTs %s (ratio %.2fx, goal <= 3x: "
+            "%s)\n",
+            Time(*batch).c_str(), Time(*bare).c_str(), ratio, ratio <= 3 ? "met" : "missed");
+      }
+    }
     {
       const std::string called = set + "/UpdateCalledValues/";
       const double* component = find(called + "component");
