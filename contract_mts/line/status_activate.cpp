@@ -22,17 +22,13 @@
 #include "foundation/data_access/recordset.h"
 #include "foundation/data_access/row_lock.h"
 #include "foundation/data_access/sql_literals.h"
+#include "foundation/enums/enums.h"
 #include "foundation/interfaces/text_accumulator.h"
 #include "foundation/values/safe_array.h"
 #include "foundation/values/text.h"
 
 namespace talvo::contract_mts {
 namespace {
-
-constexpr int32_t kApproved = 20;
-constexpr int32_t kActive = 25;
-constexpr int32_t kMailAndWebAlert = 3;
-constexpr int32_t kContractLineExpires = 11;
 
 // One Approved line, as the candidate result set gives it.
 struct Candidate {
@@ -64,7 +60,7 @@ ActiveLineWindows ActiveWindows(db::Connection& connection, const Variant& partn
   sql->Add("SELECT L.CONTRACTHEADERID, L.CONTRACTLINEID, L.SHIPFMADDR, L.PRODID, L.COMMCODE,");
   sql->Add(" L.ADMINOFFICE, L.EFFECTIVEDATE, L.EXPIRYDATE FROM CONTRACTLINE AS L");
   sql->Add(" INNER JOIN CONTRACTHEADER AS H ON H.CONTRACTHEADERID = L.CONTRACTHEADERID");
-  sql->Add(" WHERE L.LINESTATUS = " + std::to_string(kActive) + " AND H." +
+  sql->Add(" WHERE L.LINESTATUS = " + std::to_string(EContractLineStatus::Active) + " AND H." +
            PartnerCondition(partner));
   ActiveLineWindows windows;
   db::RecordsetPtr rows = connection.Open(sql->Value());
@@ -101,14 +97,16 @@ void RaiseExpiryAlerts(int32_t header_id, const std::string& buyer,
   ObjectPtr alerts = GetComponent("TalvoGeneral.Alert");
   const Variant receivers(SafeArray::FromList({Variant(buyer)}));
   if (!CallByName(alerts, "IsUserSubscribedAlert",
-                  {receivers, Variant(kMailAndWebAlert), Variant(kContractLineExpires)})
+                  {receivers, Variant(int32_t{ENotificationType::MAILANDWEBALERT}),
+                   Variant(int32_t{EAlertType::ContractLineExpires})})
            .ToBool()) {
     return;
   }
   SafeArray alert =
-      SafeArray::FromList({Variant(kMailAndWebAlert), Variant(kContractLineExpires),
-                           Variant(header_id), Variant(), Variant(), Variant(""), Variant(buyer),
-                           Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null()});
+      SafeArray::FromList({Variant(int32_t{ENotificationType::MAILANDWEBALERT}),
+                           Variant(int32_t{EAlertType::ContractLineExpires}), Variant(header_id),
+                           Variant(), Variant(), Variant(""), Variant(buyer), Variant::Null(),
+                           Variant::Null(), Variant::Null(), Variant::Null()});
   for (const Candidate* line : expiring) {
     alert.At(3) = Variant(line->line_id);
     alert.At(4) = line->expiry;
@@ -157,8 +155,8 @@ Variant ActivateLinesInRecordSet(int32_t header_id, db::Recordset& lines,
     if (!activated.empty()) {
       ObjectPtr writer = GetComponent("TalvoContractMTS.ContractLine");
       CallByName(writer, "ChangeLineStatus",
-                 {Variant(header_id), Variant(kActive), IdArray(activated),
-                  ConnectionVariant(connection)});
+                 {Variant(header_id), Variant(int32_t{EContractLineStatus::Active}),
+                  IdArray(activated), ConnectionVariant(connection)});
       RaiseExpiryAlerts(header_id, buyer, expiring);
     }
     CloseConnection(connection);
@@ -188,7 +186,7 @@ Variant ContractLine::ActivateContractLines(int32_t header_id, const Variant& li
     sql->Add(" FROM CONTRACTLINE AS L INNER JOIN CONTRACTHEADER AS H ");
     sql->Add(" ON L.CONTRACTHEADERID = H.CONTRACTHEADERID");
     sql->Add(" WHERE L.CONTRACTHEADERID = " + db::SqlLong(header_id));
-    sql->Add(" AND LINESTATUS = " + std::to_string(kApproved));
+    sql->Add(" AND LINESTATUS = " + std::to_string(EContractLineStatus::Approved));
     sql->Add(" AND CONTRACTLINEID IN (" + SqlList(requested) + ")");
     sql->Add(" ORDER BY L.CONTRACTLINEID");
     db::RecordsetPtr candidates = connection->Open(sql->Value(), db::CursorType::Static);

@@ -8,16 +8,11 @@
 #include "foundation/components/component_host.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
+#include "foundation/enums/enums.h"
 #include "foundation/interfaces/text_accumulator.h"
 
 namespace talvo::contract_mts {
-namespace {
-
-constexpr int32_t kApproved = 20;
-constexpr int32_t kActive = 25;
-constexpr int32_t kTerminated = 30;
-
-}  // namespace
+namespace {}  // namespace
 
 Variant ContractLine::TerminateContractLines(int32_t header_id, const Variant& line_ids,
                                              Variant& error_documents) {
@@ -26,8 +21,8 @@ Variant ContractLine::TerminateContractLines(int32_t header_id, const Variant& l
     auto sql = NewTextAccumulator();
     sql->Add("SELECT CONTRACTLINEID FROM CONTRACTLINE ");
     sql->Add(" WHERE CONTRACTHEADERID = " + db::SqlLong(header_id));
-    sql->Add(" AND (LINESTATUS = " + std::to_string(kApproved) +
-             " OR LINESTATUS = " + std::to_string(kActive) + ")");
+    sql->Add(" AND (LINESTATUS = " + std::to_string(EContractLineStatus::Approved) +
+             " OR LINESTATUS = " + std::to_string(EContractLineStatus::Active) + ")");
     const std::string remaining = sql->Value();
     sql->Add(" AND CONTRACTLINEID IN(" + SqlList(requested) + ")");
     db::ConnectionPtr connection = GetTalvoConnection();
@@ -36,13 +31,15 @@ Variant ContractLine::TerminateContractLines(int32_t header_id, const Variant& l
         IdentifyErrorDocuments(sql->Value(), requested, *connection, refused);
     ReportRefused(error_documents, refused, kLineStatusDoesNotAllow);
     if (!terminated.empty()) {
-      ChangeLineStatus(Variant(header_id), kTerminated, IdArray(terminated), connection);
+      ChangeLineStatus(Variant(header_id), EContractLineStatus::Terminated, IdArray(terminated),
+                       connection);
       // A contract with no Approved or Active line left is over: the
       // header follows its lines into Terminated.
       if (!CheckIfExistsWithSql(remaining, connection)) {
         ObjectPtr header = GetComponent("TalvoContractMTS.Contract");
         CallByName(header, "ChangeHeaderStatus",
-                   {Variant(header_id), Variant(kTerminated), ConnectionVariant(connection)});
+                   {Variant(header_id), Variant(int32_t{EContractLineStatus::Terminated}),
+                    ConnectionVariant(connection)});
       }
     }
     VoteComplete();

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/support/mail_fixture.h"
+#include "tests/support/needs.h"
 #include "tests/support/test_certificate.h"
 
 namespace talvo::testing {
@@ -144,10 +145,7 @@ TEST_F(MailSendTest, TlsAndLoginFollowTheSettings) {
   const TestCertificate certificate = MakeTestCertificate(tls);
   const std::string& cert = certificate.cert;
   const std::string& key = certificate.key;
-  if (!certificate.made) {
-    if (std::getenv("CI")) FAIL() << "openssl cannot make the test certificate";
-    GTEST_SKIP() << "openssl cannot make the test certificate";
-  }
+  TALVO_NEEDS(certificate.made ? "" : "openssl cannot make the test certificate");
   struct Case {
     const char* name;
     const char* server_tls;  // smtp_sink.py option

@@ -10,6 +10,7 @@
 #include "foundation/errors/failure.h"
 #include "tests/support/attachment_fixture.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/needs.h"
 
 namespace talvo::testing {
 namespace {
@@ -62,11 +63,7 @@ class AttachmentStorageTest : public AttachmentTest, public ::testing::WithParam
     } else if (mode == Mode::Mirror) {
       Configure({{"CENTRALFILESTORAGE", "2"}, {"FILESTORAGEPATH", central_.string() + "/"}});
     } else {
-      const std::string why_not = FtpServer::Unavailable();
-      if (!why_not.empty()) {
-        if (std::getenv("CI")) FAIL() << why_not;
-        GTEST_SKIP() << why_not;
-      }
+      TALVO_NEEDS(FtpServer::Unavailable());
       server_.emplace(central_.string(), "talvo", "s3cret pass",
                       mode == Mode::FtpLoginBelowRoot ? "home/talvo" : "");
       ASSERT_TRUE(server_->ready()) << "the FTP server did not start";
@@ -163,11 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, AttachmentStorageTest,
 class AttachmentFtpFailureTest : public AttachmentTest {};
 
 TEST_F(AttachmentFtpFailureTest, RefusedOrMissingServersFailTheUploadAndLeaveNothing) {
-  const std::string why_not = FtpServer::Unavailable();
-  if (!why_not.empty()) {
-    if (std::getenv("CI")) FAIL() << why_not;
-    GTEST_SKIP() << why_not;
-  }
+  TALVO_NEEDS(FtpServer::Unavailable());
   const fs::path home = scratch().path() / "ftp";
   fs::create_directories(home);
   FtpServer server(home.string(), "talvo", "right");
@@ -206,11 +199,7 @@ TEST_F(AttachmentFtpFailureTest, RefusedOrMissingServersFailTheUploadAndLeaveNot
 }
 
 TEST_F(AttachmentFtpFailureTest, AFetchFromAServerThatIsGoneLeavesNoPartialFile) {
-  const std::string why_not = FtpServer::Unavailable();
-  if (!why_not.empty()) {
-    if (std::getenv("CI")) FAIL() << why_not;
-    GTEST_SKIP() << why_not;
-  }
+  TALVO_NEEDS(FtpServer::Unavailable());
   const fs::path home = scratch().path() / "ftp";
   fs::create_directories(home);
   auto server = std::make_unique<FtpServer>(home.string(), "talvo", "pw");
@@ -249,11 +238,7 @@ TEST_F(AttachmentFtpFailureTest, AFetchFromAServerThatIsGoneLeavesNoPartialFile)
 }
 
 TEST_F(AttachmentFtpFailureTest, AsciiTransfersCarryTextLines) {
-  const std::string why_not = FtpServer::Unavailable();
-  if (!why_not.empty()) {
-    if (std::getenv("CI")) FAIL() << why_not;
-    GTEST_SKIP() << why_not;
-  }
+  TALVO_NEEDS(FtpServer::Unavailable());
   const fs::path home = scratch().path() / "ftp";
   fs::create_directories(home);
   FtpServer server(home.string(), "talvo", "pw");

@@ -15,6 +15,7 @@
 #include "foundation/values/dictionary.h"
 #include "foundation/values/safe_array.h"
 #include "tests/support/erp_server.h"
+#include "tests/support/needs.h"
 #include "tests/support/test_database.h"
 
 namespace talvo::testing {
@@ -55,10 +56,7 @@ class ErpExchangeTest : public DatabaseTest {
   void UseErpServer(const std::vector<std::string>& options = {},
                     const std::string& settings = "") {
     const std::string missing = ErpServerMissing();
-    if (!missing.empty()) {
-      if (std::getenv("CI")) FAIL() << "the ERP test server cannot run: " << missing;
-      GTEST_SKIP() << "the ERP test server cannot run: " << missing;
-    }
+    TALVO_NEEDS(missing.empty() ? "" : "the ERP test server cannot run: " + missing);
     server_ = std::make_unique<ErpServer>(options);
     ASSERT_TRUE(server_->listening()) << "the ERP test server did not start";
     UseEndpoint(server_->url(), settings);

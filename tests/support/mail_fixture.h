@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "tests/support/alert_fixture.h"
+#include "tests/support/needs.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/smtp_sink.h"
 
@@ -20,10 +21,7 @@ class MailTest : public AlertTest {
     AlertTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const std::string missing = SmtpSinkMissing();
-    if (!missing.empty()) {
-      if (std::getenv("CI")) FAIL() << "the SMTP test server cannot run: " << missing;
-      GTEST_SKIP() << "the SMTP test server cannot run: " << missing;
-    }
+    TALVO_NEEDS(missing.empty() ? "" : "the SMTP test server cannot run: " + missing);
     StartServer();
     LoadLabels();
   }

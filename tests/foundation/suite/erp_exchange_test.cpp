@@ -8,6 +8,7 @@
 
 #include "tests/support/caught_failure.h"
 #include "tests/support/erp_exchange_fixture.h"
+#include "tests/support/needs.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_certificate.h"
 
@@ -301,10 +302,7 @@ TEST_F(ExchangeHttpTest, OverHttpsTheEndpointMustProveItselfWithTheSitesCa) {
   const TestCertificate certificate = MakeTestCertificate(tls);
   const std::string& cert = certificate.cert;
   const std::string& key = certificate.key;
-  if (!certificate.made) {
-    if (std::getenv("CI")) FAIL() << "openssl cannot make the test certificate";
-    GTEST_SKIP() << "openssl cannot make the test certificate";
-  }
+  TALVO_NEEDS(certificate.made ? "" : "openssl cannot make the test certificate");
   UseErpServer({"--tls", cert, key}, "<value key=\"CaFile\">" + cert + "</value>");
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_EQ(server_->url().rfind("https://", 0), 0u);
