@@ -88,18 +88,36 @@ bool InLiteralList(const TokenList& tokens, std::size_t i, std::vector<int8_t>& 
   return open != kNoToken && IsInLiteralList(tokens, open, lists);
 }
 
-// Token i is a whole element of a row of VALUES: "(VALUES (1, 'A'), (2,
-// 'B')) T".  A row is a parenthesis after VALUES or after ", " that follows
-// another row.
-bool InValuesRow(const TokenList& tokens, std::size_t i) {
+// Whether the parenthesis at `open` is a row of VALUES: "(VALUES (1, 'A'),
+// (2, 'B')) T".  A row is a parenthesis after VALUES or after ", " that
+// follows another row.  Every parenthesis met on the walk back to the first
+// row gets the answer in `rows`, so n rows cost O(n), not O(n) each.
+bool IsValuesRow(const TokenList& tokens, std::size_t open, std::vector<int8_t>& rows) {
+  std::vector<std::size_t> walked;
+  int8_t answer = 0;
+  for (std::size_t at = open; at != kNoToken;) {
+    if (rows[at] >= 0) {
+      answer = rows[at];
+      break;
+    }
+    walked.push_back(at);
+    if (at >= 2 && tokens.IsSymbol(at - 1, ',') && tokens.IsSymbol(at - 2, ')')) {
+      at = tokens[at - 2].match;  // the previous row
+      continue;
+    }
+    answer = at > 0 && tokens.IsWord(at - 1, "VALUES") ? 1 : 0;
+    break;
+  }
+  for (std::size_t at : walked) rows[at] = answer;
+  return answer == 1;
+}
+
+// Token i is a whole element of a row of VALUES.
+bool InValuesRow(const TokenList& tokens, std::size_t i, std::vector<int8_t>& rows) {
   if (i == 0 || !(tokens.IsSymbol(i - 1, '(') || tokens.IsSymbol(i - 1, ','))) return false;
   if (!(tokens.IsSymbol(i + 1, ')') || tokens.IsSymbol(i + 1, ','))) return false;
-  std::size_t open = tokens[i].open;
-  while (open != kNoToken && open >= 2 && tokens.IsSymbol(open - 1, ',') &&
-         tokens.IsSymbol(open - 2, ')')) {
-    open = tokens[open - 2].match;  // the previous row
-  }
-  return open != kNoToken && open > 0 && tokens.IsWord(open - 1, "VALUES");
+  const std::size_t open = tokens[i].open;
+  return open != kNoToken && IsValuesRow(tokens, open, rows);
 }
 
 // The whole operand of a CAST ("CAST('EA' AS CITEXT)"): the cast gives the
@@ -118,10 +136,19 @@ bool FollowedByOperator(const TokenList& tokens, std::size_t i) {
   return tokens.IsWord(i + 1, "COLLATE") || tokens.IsWord(i + 1, "ESCAPE");
 }
 
-bool TakenOut(const TokenList& tokens, std::size_t i, std::vector<int8_t>& lists) {
+// What is known of each parenthesis of a statement (indexed by its token;
+// -1 not yet asked, 0 no, 1 yes), so that no list or row is read twice.
+struct Parentheses {
+  explicit Parentheses(std::size_t tokens) : in_lists(tokens, -1), values_rows(tokens, -1) {}
+  std::vector<int8_t> in_lists;
+  std::vector<int8_t> values_rows;
+};
+
+bool TakenOut(const TokenList& tokens, std::size_t i, Parentheses& known) {
   if (!IsLiteral(tokens, i) || FollowedByOperator(tokens, i)) return false;
   return ComparedWithNonLiteral(tokens, i) || AfterLike(tokens, i) || DateText(tokens, i) ||
-         InLiteralList(tokens, i, lists) || InValuesRow(tokens, i) || CastOperand(tokens, i);
+         InLiteralList(tokens, i, known.in_lists) || InValuesRow(tokens, i, known.values_rows) ||
+         CastOperand(tokens, i);
 }
 
 bool IsPlainSelect(const TokenList& tokens) {
@@ -144,10 +171,10 @@ std::optional<BoundStatement> BindLiterals(std::string_view sql, Engine engine) 
   const TokenList tokens(sql);
   if (!IsPlainSelect(tokens)) return std::nullopt;
   BoundStatement bound;
-  std::vector<int8_t> lists(tokens.size(), -1);  // per "(": unknown, no, yes
+  Parentheses known(tokens.size());
   std::size_t copied = 0;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (!TakenOut(tokens, i, lists)) continue;
+    if (!TakenOut(tokens, i, known)) continue;
     std::optional<Variant> value = LiteralValue(tokens, i);
     if (!value) continue;
     bound.text.append(sql.substr(copied, tokens[i].begin - copied));
