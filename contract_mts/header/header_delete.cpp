@@ -3,19 +3,16 @@
 #include <vector>
 
 #include "contract_mts/header/contract.h"
+#include "contract_mts/header/status_workflow.h"
 #include "contract_mts/line/status_documents.h"
 #include "foundation/components/component_host.h"
 #include "foundation/data_access/lib_data_access.h"
-#include "foundation/data_access/row_lock.h"
 #include "foundation/enums/enums.h"
 #include "foundation/errors/error_handler.h"
-#include "foundation/interfaces/text_accumulator.h"
 
 namespace talvo::contract_mts {
 namespace {
 
-// "The contract is not in a status that allows the operation".
-constexpr int32_t kHeaderStatusDoesNotAllow = -2147218965;
 // The number logged for a contract kept because something refers to it.
 constexpr int32_t kHeaderReferenced = -2147218976;
 
@@ -58,19 +55,12 @@ Variant Contract::DeleteHeader(const Variant& header_ids, Variant& error_documen
     // Each identifier is a 32-bit integer before any SQL is built, and
     // counted once.
     const LineIds requested = IdList(header_ids);
-    auto sql = NewTextAccumulator();
-    sql->Add("SELECT CONTRACTHEADERID FROM CONTRACTHEADER ");
-    sql->Add("Where CONTRACTHEADERID IN (" + SqlList(requested) + ")");
-    // UnderDraft, Rejected, Terminated.
-    sql->Add(" AND HEADERSTATUS IN( 5,15,30)");
     db::ConnectionPtr connection = GetTalvoConnection();
-    // The statuses read decide what is deleted: hold the headers until this
-    // transaction ends, so that none is submitted or activated meanwhile.
-    db::LockRowsForUpdate(*connection, "CONTRACTHEADER",
-                          "CONTRACTHEADERID IN (" + SqlList(requested) + ")", "CONTRACTHEADERID");
-    LineIds refused;
-    const LineIds deletable = IdentifyErrorDocuments(sql->Value(), requested, *connection, refused);
-    ReportRefused(error_documents, refused, kHeaderStatusDoesNotAllow);
+    // The statuses read decide what is deleted: the headers are held until
+    // this transaction ends, so that none is submitted or activated
+    // meanwhile.  Deletable: UnderDraft, Rejected, Terminated.
+    const LineIds deletable = HoldHeadersInStatus(
+        *connection, requested, " AND HEADERSTATUS IN( 5,15,30)", error_documents);
     const LineIds deleted = GetContractsWithNoReferences(deletable);
     if (!deleted.empty()) {
       const std::string headers = " WHERE CONTRACTHEADERID IN (" + SqlList(deleted) + " )";
