@@ -1,8 +1,6 @@
 // GetEffectivePrice: the price, discount and commercial terms of the one
 // line that the partner's active contracts offer for a product.
-#include <iterator>
-#include <optional>
-#include <vector>
+#include <string>
 
 #include "contract_query/contract.h"
 #include "contract_query/effective_price.h"
@@ -19,25 +17,27 @@ constexpr const char* kTermColumns[] = {
     "WARRANTYTERMCODE",  "PENALTYTERMCODE",  "FREIGHTCHG",         "LEADTIME",
     "TAXPERCENT",        "LOTSIZE"};
 
-struct ChosenLine {
-  price::LineTerms terms;
-  std::vector<Variant> term_values;  // in the order of kTermColumns
-};
+// The chosen line with its applicable tiers: the lookup, which picks one
+// line, as a derived table joined with the tiers (see AddTierJoins), so
+// that one statement answers.
+std::string LookupWithTiers(const std::string& lookup) {
+  auto sql = NewTextAccumulator();
+  sql->Add("SELECT CHOSEN.*");
+  price::AddTierColumns(*sql, "CHOSEN");
+  sql->Add(" FROM (" + lookup + ") CHOSEN");
+  price::AddTierJoins(*sql, "CHOSEN");
+  return sql->Value();
+}
 
-// The first row of the lookup, or nothing; the connection is released
-// before the breakups are evaluated (the line component opens its own).
-std::optional<ChosenLine> ReadChosenLine(const std::string& sql) {
-  db::ConnectionPtr connection = GetTalvoConnection();
-  db::RecordsetPtr rows = connection->Open(sql);
-  std::optional<ChosenLine> chosen;
-  if (!rows->IsEOF()) {
-    chosen.emplace();
-    chosen->terms = price::LineTerms::FromRow(*rows);
-    for (const char* column : kTermColumns) chosen->term_values.push_back(rows->Field(column));
-  }
-  CloseRecordset(rows);
-  CloseConnection(connection);
-  return chosen;
+DictionaryPtr EffectivePrice(const db::Recordset& row) {
+  const price::PriceDiscount effective =
+      price::ApplyTiers({row.Field("PRICE"), row.Field("DISCPERC"), row.Field("DISCAMOUNT")}, row);
+  auto result = Dictionary::Create();
+  result->Add(Variant("PRICE"), effective.price);
+  result->Add(Variant("DISCOUNTPERCENTAGE"), effective.discount_percentage);
+  result->Add(Variant("DISCOUNTAMOUNT"), effective.discount_amount);
+  for (const char* column : kTermColumns) result->Add(Variant(column), row.Field(column));
+  return result;
 }
 
 }  // namespace
@@ -49,26 +49,19 @@ DictionaryPtr Contract::GetEffectivePrice(int32_t partner_id, int32_t product_id
                                           const Variant& contract_header_id,
                                           const Variant& contract_line_id) {
   return Guard("TalvoContract.Contract.GetEffectivePrice", [&]() -> DictionaryPtr {
-    auto sql = NewTextAccumulator();
-    price::AddLookupSelect(*sql, partner_id);
+    auto lookup = NewTextAccumulator();
+    price::AddLookupSelect(*lookup, partner_id, quantity);
     // Only both identifiers together name a line; one alone is ignored.
     if (!contract_header_id.IsMissing() && !contract_line_id.IsMissing()) {
-      price::AddDirectConditions(*sql, contract_header_id.ToLong(), contract_line_id.ToLong());
+      price::AddDirectConditions(*lookup, contract_header_id.ToLong(), contract_line_id.ToLong());
     } else {
-      price::AddSearchConditions(*sql, product_id, commodity_code, admin_office, date, unit);
+      price::AddSearchConditions(*lookup, product_id, commodity_code, admin_office, date, unit);
     }
-    std::optional<ChosenLine> chosen = ReadChosenLine(sql->Value());
-    if (!chosen) return nullptr;
-
-    price::BreakupEvaluator breakups;
-    const price::PriceDiscount effective = breakups.Evaluate(chosen->terms, quantity);
-    auto result = Dictionary::Create();
-    result->Add(Variant("PRICE"), effective.price);
-    result->Add(Variant("DISCOUNTPERCENTAGE"), effective.discount_percentage);
-    result->Add(Variant("DISCOUNTAMOUNT"), effective.discount_amount);
-    for (size_t i = 0; i < std::size(kTermColumns); ++i) {
-      result->Add(Variant(kTermColumns[i]), chosen->term_values[i]);
-    }
+    db::ConnectionPtr connection = GetTalvoConnection();
+    db::RecordsetPtr rows = connection->Open(LookupWithTiers(lookup->Value()));
+    DictionaryPtr result = rows->IsEOF() ? nullptr : EffectivePrice(*rows);
+    CloseRecordset(rows);
+    CloseConnection(connection);
     return result;
   });
 }

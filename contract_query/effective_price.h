@@ -1,8 +1,7 @@
 // The effective price lookup behind GetEffectivePrice and
-// GetEffectivePriceforPdts: the SQL that finds candidate lines, and the
-// price and discount of a chosen line, taken from the line itself or from
-// its quantity breakups (evaluated by TalvoContractMTS.ContractLine, which
-// this deliverable reaches by name only).
+// GetEffectivePriceforPdts: the SQL that finds candidate lines and the
+// quantity tiers that apply to the chosen ones, and the price and discount
+// of a chosen line, taken from the line itself or from those tiers.
 #pragma once
 
 #include <cstdint>
@@ -16,40 +15,20 @@
 
 namespace talvo::contract_query::price {
 
-// The columns of a chosen line that decide its price and discount, as read.
-struct LineTerms {
-  Variant header_id;
-  Variant line_id;
-  Variant price;
-  Variant discount_amount;
-  Variant discount_percentage;
-  Variant include_price_breakups;     // flag; NULL counts as false
-  Variant include_discount_breakups;  // flag; NULL counts as false
-  Variant breakup_type;               // passed on to the evaluation unchanged
-  Variant called_quantity;
-  Variant invoiced_quantity;
-  Variant eligibility;  // EPriceDiscEligiblity; 1 = cumulative
-
-  // The current row of a result that selected every column above.
-  static LineTerms FromRow(const db::Recordset& row);
-};
-
 struct PriceDiscount {
   Variant price;
   Variant discount_percentage;
   Variant discount_amount;
 };
 
-// Evaluates lines one after the other; the line component is created on the
-// first line that carries breakups and kept for the rest of the call.
-class BreakupEvaluator {
- public:
-  PriceDiscount Evaluate(const LineTerms& line, double asked_quantity);
+// A line's own price and discount replaced by those of the tiers that apply
+// to it, read from a row that carries the tier columns (see
+// AddTierColumns).  A line flagged for breakups whose tiers of that kind are
+// all gone keeps its own values; a tier without a quantity fails the lookup.
+PriceDiscount ApplyTiers(PriceDiscount own, const db::Recordset& row);
 
- private:
-  Variant Breakup(const LineTerms& line, double quantity, int32_t kind);
-  ObjectPtr line_component_;
-};
+// The line flags are 1 / 0; NULL (and a value never read) counts as false.
+bool IsFlagSet(const Variant& flag);
 
 // One entry of GetEffectivePriceforPdts' input, converted as the SQL needs
 // it.  Fails as reading the entry's value does when it is no array of at
@@ -67,7 +46,9 @@ struct ProductEntry {
 // --- SQL (effective_price_sql.cpp) ----------------------------------------
 
 // GetEffectivePrice: the select list and join, up to the partner condition.
-void AddLookupSelect(ITextAccumulator& sql, int32_t partner);
+// The list ends with PRICINGQUANTITY, the quantity the line's tiers are
+// walked with (see AddTierJoins).
+void AddLookupSelect(ITextAccumulator& sql, int32_t partner, double asked_quantity);
 // The direct form: the named line of the partner, if active.
 void AddDirectConditions(ITextAccumulator& sql, int32_t header_id, int32_t line_id);
 // The search form: candidates of the product or commodity, best first.
@@ -81,5 +62,36 @@ void AddSearchConditions(ITextAccumulator& sql, int32_t product, const std::stri
 // database refuses.
 void AddProductsQuery(ITextAccumulator& sql, const std::vector<ProductEntry>& entries, size_t begin,
                       size_t end, const std::string& office, DateTime date);
+
+// --- Tiers (effective_price_tiers_sql.cpp) ---------------------------------
+
+// The quantity a line's tiers are walked with, as an SQL expression over
+// the CONTRACTLINE columns of `line`: a cumulative line
+// (PRICEDISCELIGIBILITY 1) is priced for what was already called off and
+// invoiced on it plus the asked quantity, any other line for the asked
+// quantity alone.
+std::string PricingQuantity(const std::string& line, double asked_quantity);
+
+// The columns ApplyTiers reads (each after a comma), from the joins
+// AddTierJoins adds for the same `chosen`.
+void AddTierColumns(ITextAccumulator& sql, const std::string& chosen);
+
+// Joins to the one price tier and the one discount tier that apply to each
+// row of `chosen`, a derived table with CONTRACTHEADERID, CONTRACTLINEID,
+// INCLPRICEBKP, INCLDISCBKP, BREAKUPTYPE and PRICINGQUANTITY.  Each join
+// finds nothing when the line is not flagged for that kind or has no tiers.
+void AddTierJoins(ITextAccumulator& sql, const std::string& chosen);
+
+// GetEffectivePriceforPdts: the tiers of the chosen lines given as (entry
+// place, header, line), one row per place that found its line, ordered by
+// the place.  The rows are padded to a power of two, so that a handful of
+// statement texts serve every chunk.
+struct ChosenLineKey {
+  int32_t entry = 0;
+  Variant header_id;
+  Variant line_id;
+};
+void AddProductTiersQuery(ITextAccumulator& sql, const std::vector<ChosenLineKey>& lines,
+                          double asked_quantity);
 
 }  // namespace talvo::contract_query::price

@@ -24,16 +24,18 @@ namespace {
 // statement are shared by a hundred products.
 constexpr size_t kEntriesPerQuery = 100;
 
-// The eight values handed back for a product.
-SafeArray ProductPrice(const db::Recordset& row, const price::PriceDiscount& effective) {
+// The values handed back for a product: header, line, price, discount
+// percentage and amount, currency, tax, freight.
+constexpr int kPrice = 2, kDiscountPercentage = 3, kDiscountAmount = 4;
+SafeArray ProductPrice(const db::Recordset& row) {
   return SafeArray::FromList({row.Field("CONTRACTHEADERID"), row.Field("CONTRACTLINEID"),
-                              effective.price, effective.discount_percentage,
-                              effective.discount_amount, row.Field("CURRENCYCODE"),
-                              row.Field("TAXPERCENT"), row.Field("FREIGHTCHG")});
+                              row.Field("PRICE"), row.Field("DISCPERC"), row.Field("DISCAMOUNT"),
+                              row.Field("CURRENCYCODE"), row.Field("TAXPERCENT"),
+                              row.Field("FREIGHTCHG")});
 }
 
-// One call's lookup: its connection, accumulator and line component are
-// shared by the chunks.
+// One call's lookup: its connection and accumulator are shared by the
+// chunks.
 class ProductLookup {
  public:
   ProductLookup(const std::string& office, DateTime date, double quantity)
@@ -56,8 +58,15 @@ class ProductLookup {
   }
 
  private:
+  struct Chosen {
+    size_t entry;  // place in the whole input
+    SafeArray values;
+  };
+
   // Prices the entries [begin, end), in their order.
   void PriceChunk(const std::vector<price::ProductEntry>& entries, size_t begin, size_t end) {
+    std::vector<Chosen> chosen;
+    std::vector<price::ChosenLineKey> tiered;
     price::AddProductsQuery(*sql_, entries, begin, end, office_, date_);
     db::RecordsetPtr rows = connection_->Open(sql_->Value(), db::CursorType::Static);
     rows->Detach();
@@ -68,10 +77,34 @@ class ProductLookup {
       const int32_t entry = rows->Field("ENTRYINDEX").ToLong();
       if (entry == previous) continue;
       previous = entry;
-      const price::PriceDiscount effective =
-          breakups_.Evaluate(price::LineTerms::FromRow(*rows), quantity_);
-      result_->Add(entries[begin + static_cast<size_t>(entry)].key,
-                   Variant(ProductPrice(*rows, effective)));
+      if (price::IsFlagSet(rows->Field("INCLPRICEBKP")) ||
+          price::IsFlagSet(rows->Field("INCLDISCBKP"))) {
+        tiered.push_back({static_cast<int32_t>(chosen.size()), rows->Field("CONTRACTHEADERID"),
+                          rows->Field("CONTRACTLINEID")});
+      }
+      chosen.push_back({begin + static_cast<size_t>(entry), ProductPrice(*rows)});
+    }
+    CloseRecordset(rows);
+    if (!tiered.empty()) ApplyTiers(tiered, chosen);
+    for (Chosen& product : chosen) {
+      result_->Add(entries[product.entry].key, Variant(std::move(product.values)));
+    }
+  }
+
+  // Replaces the price and discount of the tiered lines among `chosen`
+  // (each key's entry is its place there) by those of their tiers.
+  void ApplyTiers(const std::vector<price::ChosenLineKey>& tiered, std::vector<Chosen>& chosen) {
+    price::AddProductTiersQuery(*sql_, tiered, quantity_);
+    db::RecordsetPtr rows = connection_->Open(sql_->Value(), db::CursorType::Static);
+    rows->Detach();
+    sql_->Reset();
+    for (; !rows->IsEOF(); rows->MoveNext()) {
+      SafeArray& values = chosen[static_cast<size_t>(rows->Field("ENTRYINDEX").ToLong())].values;
+      const price::PriceDiscount effective = price::ApplyTiers(
+          {values.At(kPrice), values.At(kDiscountPercentage), values.At(kDiscountAmount)}, *rows);
+      values.At(kPrice) = effective.price;
+      values.At(kDiscountPercentage) = effective.discount_percentage;
+      values.At(kDiscountAmount) = effective.discount_amount;
     }
     CloseRecordset(rows);
   }
@@ -81,7 +114,6 @@ class ProductLookup {
   double quantity_;
   db::ConnectionPtr connection_;
   std::shared_ptr<ITextAccumulator> sql_;
-  price::BreakupEvaluator breakups_;
   DictionaryPtr result_;
 };
 

@@ -1,76 +1,35 @@
 // Price and discount of a chosen line: the line's own values, or the tier
-// of its breakups that applies to the quantity.
+// of its breakups that applies to the quantity (chosen in SQL, see
+// effective_price_tiers_sql.cpp).
 #include "contract_query/effective_price.h"
-#include "foundation/components/component_host.h"
-#include "foundation/enums/enums.h"
+#include "foundation/errors/failure.h"
+#include "foundation/values/safe_array.h"
 
 namespace talvo::contract_query::price {
 namespace {
 
-// The line flags are 1 / 0; NULL (and a value never read) counts as false.
-bool IsSet(const Variant& flag) {
-  return !flag.IsNull() && !flag.IsEmpty() && flag.ToBool();
-}
-
-// A cumulative line is priced for what was already called off and invoiced
-// on it plus the asked quantity; any other line (NULL included) for the
-// asked quantity alone.
-double BreakupQuantity(const LineTerms& line, double asked_quantity) {
-  if (line.eligibility.IsNull() || line.eligibility.ToLong() != EPriceDiscEligiblity::Cumulative) {
-    return asked_quantity;
-  }
-  double quantity = asked_quantity;
-  if (!line.called_quantity.IsNull()) quantity += line.called_quantity.ToDouble();
-  if (!line.invoiced_quantity.IsNull()) quantity += line.invoiced_quantity.ToDouble();
-  return quantity;
+void RequireQuantities(const db::Recordset& row, const char* marker, const char* kind) {
+  if (row.Field(marker).ToLong() == 0) return;
+  Raise(err::kInvalidUseOfNull, "Contract line " + row.Field("CONTRACTLINEID").ToString() +
+                                    " of contract " + row.Field("CONTRACTHEADERID").ToString() +
+                                    " has a " + kind + " tier without a quantity");
 }
 
 }  // namespace
 
-LineTerms LineTerms::FromRow(const db::Recordset& row) {
-  LineTerms line;
-  line.header_id = row.Field("CONTRACTHEADERID");
-  line.line_id = row.Field("CONTRACTLINEID");
-  line.price = row.Field("PRICE");
-  line.discount_amount = row.Field("DISCAMOUNT");
-  line.discount_percentage = row.Field("DISCPERC");
-  line.include_price_breakups = row.Field("INCLPRICEBKP");
-  line.include_discount_breakups = row.Field("INCLDISCBKP");
-  line.breakup_type = row.Field("BREAKUPTYPE");
-  line.called_quantity = row.Field("CALLEDQUANTITY");
-  line.invoiced_quantity = row.Field("INVOICEDQUANTITY");
-  line.eligibility = row.Field("PRICEDISCELIGIBILITY");
-  return line;
+bool IsFlagSet(const Variant& flag) {
+  return !flag.IsNull() && !flag.IsEmpty() && flag.ToBool();
 }
 
-// A flagged line whose tiers of that kind are all gone gets Empty from the
-// evaluation; it keeps its own price or discount then, rather than failing
-// the lookup (and with it a whole multi-product batch).
-PriceDiscount BreakupEvaluator::Evaluate(const LineTerms& line, double asked_quantity) {
-  PriceDiscount result{line.price, line.discount_percentage, line.discount_amount};
-  const bool price_tiers = IsSet(line.include_price_breakups);
-  const bool discount_tiers = IsSet(line.include_discount_breakups);
-  if (!price_tiers && !discount_tiers) return result;
-  const double quantity = BreakupQuantity(line, asked_quantity);
-  if (price_tiers) {
-    const Variant tier = Breakup(line, quantity, EBreakupKind::PRICE);
-    if (!tier.IsEmpty()) result.price = tier.AsArray().At(0);
+PriceDiscount ApplyTiers(PriceDiscount own, const db::Recordset& row) {
+  RequireQuantities(row, "PRICETIERNOQUANTITY", "price");
+  RequireQuantities(row, "DISCTIERNOQUANTITY", "discount");
+  if (!row.Field("PRICETIER").IsNull()) own.price = row.Field("TIERPRICE");
+  if (!row.Field("DISCOUNTTIER").IsNull()) {
+    own.discount_percentage = row.Field("TIERDISCPERC");
+    own.discount_amount = row.Field("TIERDISCAMOUNT");
   }
-  if (discount_tiers) {
-    const Variant tier = Breakup(line, quantity, EBreakupKind::DISCOUNT);
-    if (!tier.IsEmpty()) {
-      result.discount_percentage = tier.AsArray().At(0);
-      result.discount_amount = tier.AsArray().At(1);
-    }
-  }
-  return result;
-}
-
-Variant BreakupEvaluator::Breakup(const LineTerms& line, double quantity, int32_t kind) {
-  if (!line_component_) line_component_ = GetComponent("TalvoContractMTS.ContractLine");
-  return CallByName(
-      line_component_, "GetContractPriceDiscFromBreakup",
-      {line.header_id, line.line_id, Variant(quantity), line.breakup_type, Variant(kind)});
+  return own;
 }
 
 ProductEntry ProductEntry::From(const Dictionary::Entry& entry) {

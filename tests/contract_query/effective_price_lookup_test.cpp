@@ -183,8 +183,10 @@ TEST_F(EffectivePriceTest, StatementsAsBuilt) {
       "DELIVERYMETHODCODE,PACKAGINGTERMCODE,WARRANTYTERMCODE,"
       "PENALTYTERMCODE, CALLEDQUANTITY,"
       "INVOICEDQUANTITY,PRICEDISCELIGIBILITY,"
-      "FREIGHTCHG, LEADTIME, TAXPERCENT, LOTSIZE"
-      " FROM CONTRACTLINE INNER JOIN CONTRACTHEADER"
+      "FREIGHTCHG, LEADTIME, TAXPERCENT, LOTSIZE, CASE WHEN CONTRACTLINE.PRICEDISCELIGIBILITY = 1"
+      " THEN CAST(10 AS DOUBLE PRECISION) + COALESCE(CONTRACTLINE.CALLEDQUANTITY, 0) +"
+      " COALESCE(CONTRACTLINE.INVOICEDQUANTITY, 0) ELSE CAST(10 AS DOUBLE PRECISION) END"
+      " AS PRICINGQUANTITY FROM CONTRACTLINE INNER JOIN CONTRACTHEADER"
       " ON CONTRACTLINE.CONTRACTHEADERID = CONTRACTHEADER.CONTRACTHEADERID"
       " WHERE BUSINESSPARTNERID = 7";
   const std::string validity = " AND CONTRACTLINE.EFFECTIVEDATE <=" + date +
@@ -237,8 +239,13 @@ TEST_F(EffectivePriceTest, StatementsAsBuilt) {
     if (sql.find("CONTRACTLINE") != std::string::npos) lookups.push_back(sql);
   }
   ASSERT_EQ(lookups.size(), 3u);
-  EXPECT_EQ(lookups[0], search);
-  EXPECT_EQ(lookups[1], direct);
+  // Each lookup is the chosen line joined with its tiers, in one statement.
+  auto chosen = [](const std::string& lookup) {
+    return " FROM (" + lookup + ") CHOSEN LEFT JOIN CONTRACTPRICE PT ON ";
+  };
+  for (size_t i : {0, 1}) EXPECT_EQ(lookups[i].rfind("SELECT CHOSEN.*, ", 0), 0u) << lookups[i];
+  EXPECT_NE(lookups[0].find(chosen(search)), std::string::npos) << lookups[0];
+  EXPECT_NE(lookups[1].find(chosen(direct)), std::string::npos) << lookups[1];
   EXPECT_EQ(lookups[2], products);
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/data_access/sql/sql_tokenizer.h"
 #include "foundation/data_access/sql/statement_kind.h"
+#include "foundation/values/text.h"
 
 namespace talvo::db {
 namespace {
@@ -26,9 +27,8 @@ KeptShapes& Kept() {
 
 }  // namespace
 
-bool AsksForShapeOnly(std::string_view sql) {
-  if (!sql::IsPlainRead(sql)) return false;
-  const sql::TokenList tokens(sql);
+bool AsksForShapeOnly(const sql::TokenList& tokens) {
+  if (!sql::IsPlainRead(tokens)) return false;
   std::size_t n = tokens.size();
   while (n > 0 && tokens.IsSymbol(n - 1, ';')) --n;
   return n >= 5 && tokens.IsWord(n - 4, "WHERE") && tokens[n - 4].depth == 0 &&
@@ -36,8 +36,9 @@ bool AsksForShapeOnly(std::string_view sql) {
 }
 
 bool ChangesSchema(std::string_view sql) {
-  const sql::TokenList tokens(sql);
-  return tokens.IsWord(0, "CREATE") || tokens.IsWord(0, "ALTER") || tokens.IsWord(0, "DROP");
+  const std::string_view first = sql::FirstWord(sql);
+  return EqualsNoCase(first, "CREATE") || EqualsNoCase(first, "ALTER") ||
+         EqualsNoCase(first, "DROP");
 }
 
 void NoteSchemaChange() {

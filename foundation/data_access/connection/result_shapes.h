@@ -15,11 +15,12 @@
 #include <string_view>
 
 #include "foundation/data_access/session.h"
+#include "foundation/data_access/sql/sql_tokenizer.h"
 
 namespace talvo::db {
 
 // True for a plain SELECT that ends in "WHERE 0=1" (in any spacing).
-bool AsksForShapeOnly(std::string_view sql);
+bool AsksForShapeOnly(const sql::TokenList& tokens);
 
 // True for a statement that changes the schema (CREATE, ALTER, DROP).
 bool ChangesSchema(std::string_view sql);

@@ -47,9 +47,10 @@ std::vector<size_t> Locator(const ResultTable& table, size_t hidden,
 // prepared, so that lookups differing only in their values are parsed and
 // planned once.
 ResultTable RunQuery(Session& session, const std::string& text, int32_t max_records) {
-  if (AsksForShapeOnly(text)) return QueryShape(session, text, max_records);
+  const sql::TokenList tokens(text);
+  if (AsksForShapeOnly(tokens)) return QueryShape(session, text, max_records);
   if (session.TakesBoundValues()) {
-    if (std::optional<sql::BoundStatement> bound = sql::BindLiterals(text, session.engine())) {
+    if (std::optional<sql::BoundStatement> bound = sql::BindLiterals(tokens, session.engine())) {
       return session.QueryBound(bound->text, bound->values, max_records);
     }
   }

@@ -168,7 +168,11 @@ bool IsPlainSelect(const TokenList& tokens) {
 }  // namespace
 
 std::optional<BoundStatement> BindLiterals(std::string_view sql, Engine engine) {
-  const TokenList tokens(sql);
+  return BindLiterals(TokenList(sql), engine);
+}
+
+std::optional<BoundStatement> BindLiterals(const TokenList& tokens, Engine engine) {
+  const std::string_view sql = tokens.sql();
   if (!IsPlainSelect(tokens)) return std::nullopt;
   BoundStatement bound;
   Parentheses known(tokens.size());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "foundation/data_access/connection.h"
+#include "foundation/data_access/sql/sql_tokenizer.h"
 #include "foundation/values/variant.h"
 
 namespace talvo::db::sql {
@@ -35,5 +36,7 @@ struct BoundStatement {
 // Nothing when the statement is no plain read or has no literal to take
 // out.  Placeholders are "?" on SQLite, "$1", "$2", ... on PostgreSQL.
 std::optional<BoundStatement> BindLiterals(std::string_view sql, Engine engine);
+// The same over the statement's tokens, when the caller has them already.
+std::optional<BoundStatement> BindLiterals(const TokenList& tokens, Engine engine);
 
 }  // namespace talvo::db::sql

@@ -109,7 +109,16 @@ bool HoldsNoStatement(std::string_view sql) {
   return true;
 }
 
+std::string_view FirstWord(std::string_view sql) {
+  const std::size_t pos = SkipBlanksAndComments(sql, 0);
+  if (pos >= sql.size()) return {};
+  const Lexeme lexeme = ScanToken(sql, pos);
+  if (lexeme.kind != TokenKind::Word) return {};
+  return sql.substr(pos, lexeme.end - pos);
+}
+
 TokenList::TokenList(std::string_view sql) : sql_(sql) {
+  tokens_.reserve(sql.size() / 4);
   std::vector<std::size_t> open_stack;  // indexes of the "(" not yet closed
   std::size_t pos = SkipBlanksAndComments(sql_, 0);
   while (pos < sql_.size()) {

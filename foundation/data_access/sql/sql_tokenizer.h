@@ -30,6 +30,9 @@ constexpr bool IsSqlBlank(char c) {
 }
 // True when `sql` holds no statement: nothing but white space and ";".
 bool HoldsNoStatement(std::string_view sql);
+// The first token of `sql` when it is a word, else empty: what a statement
+// is can often be told from it without reading the whole text.
+std::string_view FirstWord(std::string_view sql);
 
 inline constexpr std::size_t kNoToken = static_cast<std::size_t>(-1);
 

@@ -1,11 +1,19 @@
 #include "foundation/data_access/sql/statement_kind.h"
 
 #include "foundation/data_access/sql/sql_tokenizer.h"
+#include "foundation/values/text.h"
 
 namespace talvo::db::sql {
 
 bool IsPlainRead(std::string_view sql) {
-  const TokenList tokens(sql);
+  // A statement that starts with any other word (INSERT, UPDATE, ...) is
+  // told from that word alone; "SELECT" and "(" need the whole text.
+  const std::string_view first = FirstWord(sql);
+  if (!first.empty() && !EqualsNoCase(first, "SELECT")) return false;
+  return IsPlainRead(TokenList(sql));
+}
+
+bool IsPlainRead(const TokenList& tokens) {
   std::size_t first = 0;
   while (tokens.IsSymbol(first, '(')) ++first;  // "(SELECT ...) UNION (SELECT ...)"
   if (!tokens.IsWord(first, "SELECT")) return false;
@@ -21,9 +29,10 @@ bool IsPlainRead(std::string_view sql) {
 }
 
 bool EndsTransaction(std::string_view sql) {
-  const TokenList tokens(sql);
-  if (tokens.IsWord(0, "COMMIT") || tokens.IsWord(0, "END")) return true;
-  if (tokens.IsWord(0, "ROLLBACK") || tokens.IsWord(0, "ABORT")) {
+  const std::string_view first = FirstWord(sql);
+  if (EqualsNoCase(first, "COMMIT") || EqualsNoCase(first, "END")) return true;
+  if (EqualsNoCase(first, "ROLLBACK") || EqualsNoCase(first, "ABORT")) {
+    const TokenList tokens(sql);
     for (std::size_t i = 1; i < tokens.size(); ++i) {
       if (tokens.IsWord(i, "TO")) return false;
     }

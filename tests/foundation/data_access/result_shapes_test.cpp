@@ -38,7 +38,7 @@ TEST(ResultShapes, KnowsTheQueriesThatOnlyAskForColumns) {
       {"DELETE FROM T WHERE 0=1", false},
       {"SELECT * FROM T WHERE 0=1 FOR UPDATE", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(db::AsksForShapeOnly(c.sql), c.shape_only) << c.sql;
+  for (const Case& c : cases) EXPECT_EQ(db::AsksForShapeOnly(db::sql::TokenList(c.sql)), c.shape_only) << c.sql;
 }
 
 TEST_F(ResultShapesTest, ColumnsFollowASchemaChangeAndRowsGoIn) {

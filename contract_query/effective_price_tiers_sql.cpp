@@ -1,0 +1,125 @@
+// The quantity tiers of a chosen line, read in the statement that chose it.
+//
+// A line flagged for breakups (INCLPRICEBKP, INCLDISCBKP) takes its price
+// or discount from the tier that applies to the pricing quantity.  The walk
+// is the one TalvoContractMTS.ContractLine.GetContractPriceDiscFromBreakup
+// does over the tiers in quantity order: a Minimum line (BREAKUPTYPE 1, and
+// any other value) walks down to the first tier at or below the quantity,
+// an UPTO line (2) walks up to the first tier at or above it; when the walk
+// runs out, the last tier seen applies (the smallest, the largest).  Here
+// the tier the walk stops at is found by MIN / MAX over the tier index, in
+// the statement that chose the line, so that a lookup needs no statement
+// per tier kind.  The quantities are doubles on both engines and compared
+// as doubles, as the walk compares them; a tier's quantity is unique within
+// its line, so the quantity names one tier.
+#include "contract_query/effective_price.h"
+#include "foundation/data_access/sql_literals.h"
+#include "foundation/enums/enums.h"
+
+namespace talvo::contract_query::price {
+namespace {
+
+std::string SameLine(const std::string& tier, const std::string& chosen) {
+  return tier + ".CONTRACTHEADERID = " + chosen + ".CONTRACTHEADERID AND " + tier +
+         ".CONTRACTLINEID = " + chosen + ".CONTRACTLINEID";
+}
+
+// MIN or MAX of the quantities of `chosen`'s tiers in `table`, among those
+// meeting `condition` (empty: all of them).
+std::string TierQuantity(const std::string& table, const std::string& chosen,
+                         const std::string& aggregate, const std::string& condition) {
+  return "(SELECT " + aggregate + "(T.QUANTITY) FROM " + table + " T WHERE " +
+         SameLine("T", chosen) + (condition.empty() ? "" : " AND T.QUANTITY " + condition) + ")";
+}
+
+// The quantity of the tier the walk stops at: UPTO, the smallest tier at or
+// above the pricing quantity, else the largest; Minimum, the largest tier
+// at or below it, else the smallest.  Each is one step down the tier index.
+std::string ApplicableQuantity(const std::string& table, const std::string& chosen) {
+  const std::string quantity = chosen + ".PRICINGQUANTITY";
+  return "CASE WHEN " + chosen + ".BREAKUPTYPE = " + std::to_string(EBreakupType::UPTO) +
+         " THEN COALESCE(" + TierQuantity(table, chosen, "MIN", ">= " + quantity) + ", " +
+         TierQuantity(table, chosen, "MAX", "") + ") ELSE COALESCE(" +
+         TierQuantity(table, chosen, "MAX", "<= " + quantity) + ", " +
+         TierQuantity(table, chosen, "MIN", "") + ") END";
+}
+
+std::string Flagged(const std::string& chosen, const std::string& flag) {
+  return chosen + "." + flag + " <> 0";
+}
+
+// LEFT JOIN of the applicable tier of `table` under `alias`.
+std::string TierJoin(const std::string& table, const std::string& alias, const std::string& flag,
+                     const std::string& chosen) {
+  return " LEFT JOIN " + table + " " + alias + " ON " + SameLine(alias, chosen) + " AND " +
+         Flagged(chosen, flag) + " AND " + alias +
+         ".QUANTITY = " + ApplicableQuantity(table, chosen);
+}
+
+// 1 when the line is flagged for `table`'s tiers and one of them has no
+// quantity: such a tier cannot be placed in the walk.
+std::string TierWithoutQuantity(const std::string& table, const std::string& flag,
+                                const std::string& chosen, const std::string& name) {
+  return "CASE WHEN " + Flagged(chosen, flag) + " AND EXISTS (SELECT 1 FROM " + table +
+         " T WHERE " + SameLine("T", chosen) + " AND T.QUANTITY IS NULL) THEN 1 ELSE 0 END AS " +
+         name;
+}
+
+// Up to 128, the next power of two; beyond, the next multiple of 128.
+size_t PaddedCount(size_t count) {
+  size_t padded = 1;
+  while (padded < count && padded < 128) padded *= 2;
+  return count <= padded ? padded : (count + 127) / 128 * 128;
+}
+
+}  // namespace
+
+std::string PricingQuantity(const std::string& line, double asked_quantity) {
+  const std::string asked = "CAST(" + db::SqlDouble(asked_quantity) + " AS DOUBLE PRECISION)";
+  return "CASE WHEN " + line +
+         ".PRICEDISCELIGIBILITY = " + std::to_string(EPriceDiscEligiblity::Cumulative) + " THEN " +
+         asked + " + COALESCE(" + line + ".CALLEDQUANTITY, 0) + COALESCE(" + line +
+         ".INVOICEDQUANTITY, 0) ELSE " + asked + " END";
+}
+
+void AddTierColumns(ITextAccumulator& sql, const std::string& chosen) {
+  sql.Add(", PT.QUANTITY AS PRICETIER, PT.PRICE AS TIERPRICE, DT.QUANTITY AS DISCOUNTTIER,");
+  sql.Add(" DT.DISCPERC AS TIERDISCPERC, DT.DISCAMOUNT AS TIERDISCAMOUNT, ");
+  sql.Add(TierWithoutQuantity("CONTRACTPRICE", "INCLPRICEBKP", chosen, "PRICETIERNOQUANTITY"));
+  sql.Add(", ");
+  sql.Add(TierWithoutQuantity("CONTRACTDISCOUNT", "INCLDISCBKP", chosen, "DISCTIERNOQUANTITY"));
+}
+
+void AddTierJoins(ITextAccumulator& sql, const std::string& chosen) {
+  sql.Add(TierJoin("CONTRACTPRICE", "PT", "INCLPRICEBKP", chosen));
+  sql.Add(TierJoin("CONTRACTDISCOUNT", "DT", "INCLDISCBKP", chosen));
+}
+
+// The asked lines are the rows of ASKED (column1 .. column3: the entry's
+// place, header, line); padding rows name no line and find nothing.
+void AddProductTiersQuery(ITextAccumulator& sql, const std::vector<ChosenLineKey>& lines,
+                          double asked_quantity) {
+  sql.Add("SELECT CHOSEN.ENTRYINDEX, CHOSEN.CONTRACTHEADERID, CHOSEN.CONTRACTLINEID");
+  AddTierColumns(sql, "CHOSEN");
+  sql.Add(" FROM (SELECT ASKED.column1 AS ENTRYINDEX, L.CONTRACTHEADERID, L.CONTRACTLINEID,");
+  sql.Add(" L.INCLPRICEBKP, L.INCLDISCBKP, L.BREAKUPTYPE, ");
+  sql.Add(PricingQuantity("L", asked_quantity));
+  sql.Add(" AS PRICINGQUANTITY FROM (VALUES ");
+  const size_t rows = PaddedCount(lines.size());
+  for (size_t i = 0; i < rows; ++i) {
+    if (i != 0) sql.Add(", ");
+    if (i < lines.size()) {
+      sql.Add("(" + std::to_string(lines[i].entry) + ", " +
+              db::SqlLong(lines[i].header_id.ToLong()) + ", " +
+              db::SqlLong(lines[i].line_id.ToLong()) + ")");
+    } else {
+      sql.Add("(-1, -1, -1)");
+    }
+  }
+  sql.Add(") ASKED CROSS JOIN CONTRACTLINE L WHERE L.CONTRACTHEADERID = ASKED.column2");
+  sql.Add(" AND L.CONTRACTLINEID = ASKED.column3) CHOSEN");
+  AddTierJoins(sql, "CHOSEN");
+  sql.Add(" ORDER BY CHOSEN.ENTRYINDEX");
+}
+
+}  // namespace talvo::contract_query::price
