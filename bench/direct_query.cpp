@@ -4,9 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/sqlite_client.h"
@@ -14,6 +15,28 @@
 
 namespace talvo::bench {
 namespace {
+
+// A statement as the engine runs it: its literals taken out as values once,
+// when the text is first seen, so that a run costs the engine's work alone.
+struct BoundText {
+  std::string text;
+  std::vector<std::string> values;  // as text
+  std::vector<bool> is_text;        // else a 32-bit integer
+};
+
+const BoundText& BoundForm(std::unordered_map<std::string, BoundText>& known,
+                           const std::string& sql, db::Engine engine) {
+  auto [entry, added] = known.try_emplace(sql);
+  if (added) {
+    std::optional<db::sql::BoundStatement> bound = db::sql::BindLiterals(sql, engine);
+    entry->second.text = bound ? bound->text : sql;
+    for (size_t i = 0; bound && i < bound->values.size(); ++i) {
+      entry->second.values.push_back(bound->values[i].ToString());
+      entry->second.is_text.push_back(bound->values[i].type() == VarType::String);
+    }
+  }
+  return entry->second;
+}
 
 class SqliteQuery final : public DirectQuery {
  public:
@@ -66,34 +89,34 @@ class SqliteQuery final : public DirectQuery {
 
  private:
   // The statement with its values bound, prepared once for every statement
-  // of its form.
+  // of its form; the values of each text are taken out once too, so that a
+  // run costs the engine's work alone.
   sqlite3_stmt* Prepared(const std::string& sql) {
-    std::optional<db::sql::BoundStatement> bound = db::sql::BindLiterals(sql, db::Engine::SQLite);
-    const std::string& text = bound ? bound->text : sql;
-    sqlite3_stmt*& statement = prepared_[text];
+    const BoundText& bound = BoundForm(bound_, sql, db::Engine::SQLite);
+    sqlite3_stmt*& statement = prepared_[bound.text];
     if (statement == nullptr &&
-        sqlite3_prepare_v3(db_, text.c_str(), static_cast<int>(text.size()),
+        sqlite3_prepare_v3(db_, bound.text.c_str(), static_cast<int>(bound.text.size()),
                            SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-      prepared_.erase(text);
+      prepared_.erase(bound.text);
       throw std::runtime_error(sqlite3_errmsg(db_));
     }
     sqlite3_clear_bindings(statement);
-    for (size_t i = 0; bound && i < bound->values.size(); ++i) {
-      const Variant& value = bound->values[i];
+    for (size_t i = 0; i < bound.values.size(); ++i) {
       const int at = static_cast<int>(i) + 1;
-      if (value.type() == VarType::String) {
-        const std::string content = value.ToString();
-        sqlite3_bind_text(statement, at, content.data(), static_cast<int>(content.size()),
-                          SQLITE_TRANSIENT);
+      const std::string& value = bound.values[i];
+      if (bound.is_text[i]) {
+        sqlite3_bind_text(statement, at, value.data(), static_cast<int>(value.size()),
+                          SQLITE_STATIC);
       } else {
-        sqlite3_bind_int64(statement, at, value.ToLong());
+        sqlite3_bind_int64(statement, at, std::stoll(value));
       }
     }
     return statement;
   }
 
   sqlite3* db_;
-  std::map<std::string, sqlite3_stmt*> prepared_;
+  std::unordered_map<std::string, BoundText> bound_;         // as given -> bound
+  std::unordered_map<std::string, sqlite3_stmt*> prepared_;  // bound text -> statement
 };
 
 class PostgresQuery final : public DirectQuery {
@@ -141,36 +164,32 @@ class PostgresQuery final : public DirectQuery {
   // The statement with its values bound, prepared once for every statement
   // of its form.
   PGresult* Execute(const std::string& sql) {
-    std::optional<db::sql::BoundStatement> bound =
-        db::sql::BindLiterals(sql, db::Engine::PostgreSQL);
-    if (!bound) return PQexec(connection_, sql.c_str());
-    std::vector<std::string> texts;
-    std::vector<Oid> types;
-    for (const Variant& value : bound->values) {
-      texts.push_back(value.ToString());
-      types.push_back(value.type() == VarType::String ? 0 : 23);  // int4
-    }
-    std::string& name = prepared_[bound->text];
+    const BoundText& bound = BoundForm(bound_, sql, db::Engine::PostgreSQL);
+    if (bound.values.empty()) return PQexec(connection_, sql.c_str());
+    std::string& name = prepared_[bound.text];
     if (name.empty()) {
+      std::vector<Oid> types;
+      for (bool text : bound.is_text) types.push_back(text ? 0 : 23);  // untyped or int4
       name = "direct_" + std::to_string(prepared_.size());
-      PGresult* prepared = PQprepare(connection_, name.c_str(), bound->text.c_str(),
+      PGresult* prepared = PQprepare(connection_, name.c_str(), bound.text.c_str(),
                                      static_cast<int>(types.size()), types.data());
       const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
       const std::string message = PQresultErrorMessage(prepared);
       PQclear(prepared);
       if (!ok) {
-        prepared_.erase(bound->text);
+        prepared_.erase(bound.text);
         throw std::runtime_error(message);
       }
     }
     std::vector<const char*> values;
-    for (const std::string& text : texts) values.push_back(text.c_str());
+    for (const std::string& text : bound.values) values.push_back(text.c_str());
     return PQexecPrepared(connection_, name.c_str(), static_cast<int>(values.size()), values.data(),
                           nullptr, nullptr, 0);
   }
 
   PGconn* connection_;
-  std::map<std::string, std::string> prepared_;  // text -> statement name
+  std::unordered_map<std::string, BoundText> bound_;       // as given -> bound
+  std::unordered_map<std::string, std::string> prepared_;  // bound text -> statement name
 };
 
 }  // namespace

@@ -14,6 +14,11 @@ sqlite3* OpenSqliteClient(const std::string& path) {
     throw std::runtime_error("cannot open " + path + ": " + message);
   }
   db::RegisterSqliteFunctions(db);
+  // The same page cache and memory map as the system's own sessions, so
+  // that both sides read pages alike.
+  for (const char* pragma : {"PRAGMA mmap_size=1073741824", "PRAGMA cache_size=-16384"}) {
+    sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+  }
   return db;
 }
 

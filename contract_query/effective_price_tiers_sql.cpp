@@ -7,7 +7,7 @@
 // any other value) walks down to the first tier at or below the quantity,
 // an UPTO line (2) walks up to the first tier at or above it; when the walk
 // runs out, the last tier seen applies (the smallest, the largest).  Here
-// the tier the walk stops at is found by MIN / MAX over the tier index, in
+// the tier the walk stops at is found by MIN / MAX over the line's tiers, in
 // the statement that chose the line, so that a lookup needs no statement
 // per tier kind.  The quantities are doubles on both engines and compared
 // as doubles, as the walk compares them; a tier's quantity is unique within
@@ -24,24 +24,17 @@ std::string SameLine(const std::string& tier, const std::string& chosen) {
          ".CONTRACTLINEID = " + chosen + ".CONTRACTLINEID";
 }
 
-// MIN or MAX of the quantities of `chosen`'s tiers in `table`, among those
-// meeting `condition` (empty: all of them).
-std::string TierQuantity(const std::string& table, const std::string& chosen,
-                         const std::string& aggregate, const std::string& condition) {
-  return "(SELECT " + aggregate + "(T.QUANTITY) FROM " + table + " T WHERE " +
-         SameLine("T", chosen) + (condition.empty() ? "" : " AND T.QUANTITY " + condition) + ")";
-}
-
-// The quantity of the tier the walk stops at: UPTO, the smallest tier at or
-// above the pricing quantity, else the largest; Minimum, the largest tier
-// at or below it, else the smallest.  Each is one step down the tier index.
+// The quantity of the tier the walk stops at, over `chosen`'s tiers in
+// `table` (alias T): UPTO, the smallest tier at or above the pricing
+// quantity, else the largest; Minimum, the largest tier at or below it,
+// else the smallest.  A line has a handful of tiers, read once.
 std::string ApplicableQuantity(const std::string& table, const std::string& chosen) {
   const std::string quantity = chosen + ".PRICINGQUANTITY";
-  return "CASE WHEN " + chosen + ".BREAKUPTYPE = " + std::to_string(EBreakupType::UPTO) +
-         " THEN COALESCE(" + TierQuantity(table, chosen, "MIN", ">= " + quantity) + ", " +
-         TierQuantity(table, chosen, "MAX", "") + ") ELSE COALESCE(" +
-         TierQuantity(table, chosen, "MAX", "<= " + quantity) + ", " +
-         TierQuantity(table, chosen, "MIN", "") + ") END";
+  return "(SELECT CASE WHEN " + chosen + ".BREAKUPTYPE = " + std::to_string(EBreakupType::UPTO) +
+         " THEN COALESCE(MIN(CASE WHEN T.QUANTITY >= " + quantity +
+         " THEN T.QUANTITY END), MAX(T.QUANTITY)) ELSE COALESCE(MAX(CASE WHEN T.QUANTITY <= " +
+         quantity + " THEN T.QUANTITY END), MIN(T.QUANTITY)) END FROM " + table + " T WHERE " +
+         SameLine("T", chosen) + ")";
 }
 
 std::string Flagged(const std::string& chosen, const std::string& flag) {

@@ -23,10 +23,10 @@ std::size_t SkipBlanksAndComments(std::string_view s, std::size_t pos) {
   while (pos < s.size()) {
     if (IsSqlBlank(s[pos])) {
       ++pos;
-    } else if (s.compare(pos, 2, "--") == 0) {
+    } else if (s[pos] == '-' && pos + 1 < s.size() && s[pos + 1] == '-') {
       const std::size_t eol = s.find('\n', pos);
       pos = eol == std::string_view::npos ? s.size() : eol + 1;
-    } else if (s.compare(pos, 2, "/*") == 0) {
+    } else if (s[pos] == '/' && pos + 1 < s.size() && s[pos + 1] == '*') {
       const std::size_t close = s.find("*/", pos + 2);
       pos = close == std::string_view::npos ? s.size() : close + 2;
     } else {
@@ -124,45 +124,25 @@ TokenList::TokenList(std::string_view sql) : sql_(sql) {
   while (pos < sql_.size()) {
     const Lexeme lexeme = ScanToken(sql_, pos);
     const std::size_t index = tokens_.size();
-    Token token{lexeme.kind, pos,
-                lexeme.end,  static_cast<int>(open_stack.size()),
-                kNoToken,    open_stack.empty() ? kNoToken : open_stack.back()};
+    // Filled in place: a token built aside and copied in costs a stalled
+    // copy per token, and statements run to thousands of tokens.
+    Token& token = tokens_.emplace_back();
+    token.kind = lexeme.kind;
+    token.begin = pos;
+    token.end = lexeme.end;
+    token.match = kNoToken;
     const bool is_symbol = lexeme.kind == TokenKind::Symbol;
     if (is_symbol && sql_[pos] == ')' && !open_stack.empty()) {
       token.match = open_stack.back();
       tokens_[token.match].match = index;
       open_stack.pop_back();
-      token.depth = static_cast<int>(open_stack.size());
-      token.open = open_stack.empty() ? kNoToken : open_stack.back();
     }
-    tokens_.push_back(token);
+    token.depth = static_cast<int>(open_stack.size());
+    token.open = open_stack.empty() ? kNoToken : open_stack.back();
     if (is_symbol && sql_[pos] == '(') open_stack.push_back(index);
     if (is_symbol && sql_[pos] == ';' && token.depth == 0) statement_ends_.push_back(index);
     pos = SkipBlanksAndComments(sql_, lexeme.end);
   }
-}
-
-std::string_view TokenList::Text(std::size_t i) const {
-  return sql_.substr(tokens_[i].begin, tokens_[i].end - tokens_[i].begin);
-}
-
-bool TokenList::IsWord(std::size_t i, std::string_view upper_keyword) const {
-  if (i >= tokens_.size() || tokens_[i].kind != TokenKind::Word) return false;
-  const std::string_view text = Text(i);
-  if (text.size() != upper_keyword.size()) return false;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    if (UpperChar(text[k]) != upper_keyword[k]) return false;
-  }
-  return true;
-}
-
-bool TokenList::IsSymbol(std::size_t i, char symbol) const {
-  return i < tokens_.size() && tokens_[i].kind == TokenKind::Symbol &&
-         sql_[tokens_[i].begin] == symbol;
-}
-
-bool TokenList::IsStatementEnd(std::size_t i) const {
-  return IsSymbol(i, ';') && tokens_[i].depth == 0;
 }
 
 std::size_t TokenList::ScopeBegin(std::size_t i) const {

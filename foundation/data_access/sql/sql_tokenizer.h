@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/values/text.h"
+
 namespace talvo::db::sql {
 
 enum class TokenKind { Word, Number, String, QuotedName, Symbol };
@@ -58,14 +60,28 @@ class TokenList {
   std::size_t size() const { return tokens_.size(); }
   bool empty() const { return tokens_.empty(); }
   const Token& operator[](std::size_t i) const { return tokens_[i]; }
-  std::string_view Text(std::size_t i) const;
+  // The rules ask these of every token, so they are inline.
+  std::string_view Text(std::size_t i) const {
+    return std::string_view(sql_.data() + tokens_[i].begin, tokens_[i].end - tokens_[i].begin);
+  }
 
   // Case-insensitive keyword test; `upper_keyword` is given in upper case.
   // False for an index past the end, so callers may look ahead freely.
-  bool IsWord(std::size_t i, std::string_view upper_keyword) const;
-  bool IsSymbol(std::size_t i, char symbol) const;
+  bool IsWord(std::size_t i, std::string_view upper_keyword) const {
+    if (i >= tokens_.size() || tokens_[i].kind != TokenKind::Word) return false;
+    const Token& token = tokens_[i];
+    if (token.end - token.begin != upper_keyword.size()) return false;
+    for (std::size_t k = 0; k < upper_keyword.size(); ++k) {
+      if (UpperChar(sql_[token.begin + k]) != upper_keyword[k]) return false;
+    }
+    return true;
+  }
+  bool IsSymbol(std::size_t i, char symbol) const {
+    return i < tokens_.size() && tokens_[i].kind == TokenKind::Symbol &&
+           sql_[tokens_[i].begin] == symbol;
+  }
   // A ";" outside every parenthesis: the end of one statement.
-  bool IsStatementEnd(std::size_t i) const;
+  bool IsStatementEnd(std::size_t i) const { return IsSymbol(i, ';') && tokens_[i].depth == 0; }
 
   // The (sub)query scope of token i: the tokens between the parentheses
   // around it, or, at the top level, the tokens of its statement.
