@@ -17,18 +17,6 @@ constexpr const char* kTermColumns[] = {
     "WARRANTYTERMCODE",  "PENALTYTERMCODE",  "FREIGHTCHG",         "LEADTIME",
     "TAXPERCENT",        "LOTSIZE"};
 
-// The chosen line with its applicable tiers: the lookup, which picks one
-// line, as a derived table joined with the tiers (see AddTierJoins), so
-// that one statement answers.
-std::string LookupWithTiers(const std::string& lookup) {
-  auto sql = NewTextAccumulator();
-  sql->Add("SELECT CHOSEN.*");
-  price::AddTierColumns(*sql, "CHOSEN");
-  sql->Add(" FROM (" + lookup + ") CHOSEN");
-  price::AddTierJoins(*sql, "CHOSEN");
-  return sql->Value();
-}
-
 DictionaryPtr EffectivePrice(const db::Recordset& row) {
   const price::PriceDiscount effective =
       price::ApplyTiers({row.Field("PRICE"), row.Field("DISCPERC"), row.Field("DISCAMOUNT")}, row);
@@ -49,16 +37,23 @@ DictionaryPtr Contract::GetEffectivePrice(int32_t partner_id, int32_t product_id
                                           const Variant& contract_header_id,
                                           const Variant& contract_line_id) {
   return Guard("TalvoContract.Contract.GetEffectivePrice", [&]() -> DictionaryPtr {
-    auto lookup = NewTextAccumulator();
-    price::AddLookupSelect(*lookup, partner_id, quantity);
+    // The lookup, which picks one line, as a derived table joined with the
+    // line's applicable tiers: one statement answers.
+    auto sql = NewTextAccumulator();
+    sql->Add("SELECT CHOSEN.*");
+    price::AddTierColumns(*sql);
+    sql->Add(" FROM (");
+    price::AddLookupSelect(*sql, partner_id, quantity);
     // Only both identifiers together name a line; one alone is ignored.
     if (!contract_header_id.IsMissing() && !contract_line_id.IsMissing()) {
-      price::AddDirectConditions(*lookup, contract_header_id.ToLong(), contract_line_id.ToLong());
+      price::AddDirectConditions(*sql, contract_header_id.ToLong(), contract_line_id.ToLong());
     } else {
-      price::AddSearchConditions(*lookup, product_id, commodity_code, admin_office, date, unit);
+      price::AddSearchConditions(*sql, product_id, commodity_code, admin_office, date, unit);
     }
+    sql->Add(") CHOSEN");
+    price::AddTierJoins(*sql);
     db::ConnectionPtr connection = GetTalvoConnection();
-    db::RecordsetPtr rows = connection->Open(LookupWithTiers(lookup->Value()));
+    db::RecordsetPtr rows = connection->Open(sql->Value());
     DictionaryPtr result = rows->IsEOF() ? nullptr : EffectivePrice(*rows);
     CloseRecordset(rows);
     CloseConnection(connection);

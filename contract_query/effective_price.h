@@ -73,14 +73,14 @@ void AddProductsQuery(ITextAccumulator& sql, const std::vector<ProductEntry>& en
 std::string PricingQuantity(const std::string& line, double asked_quantity);
 
 // The columns ApplyTiers reads (each after a comma), from the joins
-// AddTierJoins adds for the same `chosen`.
-void AddTierColumns(ITextAccumulator& sql, const std::string& chosen);
+// AddTierJoins adds.
+void AddTierColumns(ITextAccumulator& sql);
 
 // Joins to the one price tier and the one discount tier that apply to each
-// row of `chosen`, a derived table with CONTRACTHEADERID, CONTRACTLINEID,
+// row of CHOSEN, a derived table with CONTRACTHEADERID, CONTRACTLINEID,
 // INCLPRICEBKP, INCLDISCBKP, BREAKUPTYPE and PRICINGQUANTITY.  Each join
 // finds nothing when the line is not flagged for that kind or has no tiers.
-void AddTierJoins(ITextAccumulator& sql, const std::string& chosen);
+void AddTierJoins(ITextAccumulator& sql);
 
 // GetEffectivePriceforPdts: the tiers of the chosen lines given as (entry
 // place, header, line), one row per place that found its line, ordered by

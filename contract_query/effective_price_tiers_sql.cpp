@@ -19,6 +19,8 @@
 namespace talvo::contract_query::price {
 namespace {
 
+const std::string kChosen = "CHOSEN";
+
 std::string SameLine(const std::string& tier, const std::string& chosen) {
   return tier + ".CONTRACTHEADERID = " + chosen + ".CONTRACTHEADERID AND " + tier +
          ".CONTRACTLINEID = " + chosen + ".CONTRACTLINEID";
@@ -75,17 +77,20 @@ std::string PricingQuantity(const std::string& line, double asked_quantity) {
          ".INVOICEDQUANTITY, 0) ELSE " + asked + " END";
 }
 
-void AddTierColumns(ITextAccumulator& sql, const std::string& chosen) {
-  sql.Add(", PT.QUANTITY AS PRICETIER, PT.PRICE AS TIERPRICE, DT.QUANTITY AS DISCOUNTTIER,");
-  sql.Add(" DT.DISCPERC AS TIERDISCPERC, DT.DISCAMOUNT AS TIERDISCAMOUNT, ");
-  sql.Add(TierWithoutQuantity("CONTRACTPRICE", "INCLPRICEBKP", chosen, "PRICETIERNOQUANTITY"));
-  sql.Add(", ");
-  sql.Add(TierWithoutQuantity("CONTRACTDISCOUNT", "INCLDISCBKP", chosen, "DISCTIERNOQUANTITY"));
+// Both texts are fixed: built once, they cost a lookup nothing to write.
+void AddTierColumns(ITextAccumulator& sql) {
+  static const std::string columns =
+      ", PT.QUANTITY AS PRICETIER, PT.PRICE AS TIERPRICE, DT.QUANTITY AS DISCOUNTTIER,"
+      " DT.DISCPERC AS TIERDISCPERC, DT.DISCAMOUNT AS TIERDISCAMOUNT, " +
+      TierWithoutQuantity("CONTRACTPRICE", "INCLPRICEBKP", kChosen, "PRICETIERNOQUANTITY") + ", " +
+      TierWithoutQuantity("CONTRACTDISCOUNT", "INCLDISCBKP", kChosen, "DISCTIERNOQUANTITY");
+  sql.Add(columns);
 }
 
-void AddTierJoins(ITextAccumulator& sql, const std::string& chosen) {
-  sql.Add(TierJoin("CONTRACTPRICE", "PT", "INCLPRICEBKP", chosen));
-  sql.Add(TierJoin("CONTRACTDISCOUNT", "DT", "INCLDISCBKP", chosen));
+void AddTierJoins(ITextAccumulator& sql) {
+  static const std::string joins = TierJoin("CONTRACTPRICE", "PT", "INCLPRICEBKP", kChosen) +
+                                   TierJoin("CONTRACTDISCOUNT", "DT", "INCLDISCBKP", kChosen);
+  sql.Add(joins);
 }
 
 // The asked lines are the rows of ASKED (column1 .. column3: the entry's
@@ -93,7 +98,7 @@ void AddTierJoins(ITextAccumulator& sql, const std::string& chosen) {
 void AddProductTiersQuery(ITextAccumulator& sql, const std::vector<ChosenLineKey>& lines,
                           double asked_quantity) {
   sql.Add("SELECT CHOSEN.ENTRYINDEX, CHOSEN.CONTRACTHEADERID, CHOSEN.CONTRACTLINEID");
-  AddTierColumns(sql, "CHOSEN");
+  AddTierColumns(sql);
   sql.Add(" FROM (SELECT ASKED.column1 AS ENTRYINDEX, L.CONTRACTHEADERID, L.CONTRACTLINEID,");
   sql.Add(" L.INCLPRICEBKP, L.INCLDISCBKP, L.BREAKUPTYPE, ");
   sql.Add(PricingQuantity("L", asked_quantity));
@@ -111,7 +116,7 @@ void AddProductTiersQuery(ITextAccumulator& sql, const std::vector<ChosenLineKey
   }
   sql.Add(") ASKED CROSS JOIN CONTRACTLINE L WHERE L.CONTRACTHEADERID = ASKED.column2");
   sql.Add(" AND L.CONTRACTLINEID = ASKED.column3) CHOSEN");
-  AddTierJoins(sql, "CHOSEN");
+  AddTierJoins(sql);
   sql.Add(" ORDER BY CHOSEN.ENTRYINDEX");
 }
 

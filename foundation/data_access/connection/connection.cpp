@@ -64,12 +64,17 @@ Session& DbConnection::session() {
 }
 
 std::string DbConnection::Adapt(std::string_view sql, std::optional<std::string_view> as_written) {
+  return Prepare(sql, as_written).adapted;
+}
+
+sql::StatementForm DbConnection::Prepare(std::string_view sql,
+                                         std::optional<std::string_view> as_written) {
   NoteStatement(as_written.value_or(sql));
   if (sql::HoldsNoStatement(as_written.value_or(sql))) {
     throw Failure(kCommandTextNotSet, DatabaseSource(engine_),
                   "Command text was not set for the command object.");
   }
-  return AdaptSql(sql, engine_);
+  return sql::FormForEngine(sql, engine_);
 }
 
 int64_t DbConnection::Execute(std::string_view sql) {

@@ -6,6 +6,7 @@
 
 #include "foundation/data_access/connection.h"
 #include "foundation/data_access/connection/session_slot.h"
+#include "foundation/data_access/sql/statement_forms.h"
 
 namespace talvo::db {
 
@@ -35,6 +36,9 @@ class DbConnection final : public Connection {
   // `as_written` (the caller's text, when the data layer added to it) in the
   // statement log; fails for an empty text.
   std::string Adapt(std::string_view sql, std::optional<std::string_view> as_written = {});
+  // The same, with the text's literals also taken out as values where the
+  // statement is a plain read (see statement_forms.h).
+  sql::StatementForm Prepare(std::string_view sql, std::optional<std::string_view> as_written = {});
 
  private:
   Engine engine_;

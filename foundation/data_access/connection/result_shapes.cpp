@@ -35,6 +35,12 @@ bool AsksForShapeOnly(const sql::TokenList& tokens) {
          tokens.Text(n - 3) == "0" && tokens.IsSymbol(n - 2, '=') && tokens.Text(n - 1) == "1";
 }
 
+bool MayAskForShapeOnly(std::string_view sql) {
+  std::size_t end = sql.size();
+  while (end > 0 && (sql::IsSqlBlank(sql[end - 1]) || sql[end - 1] == ';')) --end;
+  return end > 0 && sql[end - 1] == '1';
+}
+
 bool ChangesSchema(std::string_view sql) {
   const std::string_view first = sql::FirstWord(sql);
   return EqualsNoCase(first, "CREATE") || EqualsNoCase(first, "ALTER") ||

@@ -21,6 +21,9 @@ namespace talvo::db {
 
 // True for a plain SELECT that ends in "WHERE 0=1" (in any spacing).
 bool AsksForShapeOnly(const sql::TokenList& tokens);
+// False when the text cannot ask for a shape only (it does not end in "1"),
+// told without reading it all.
+bool MayAskForShapeOnly(std::string_view sql);
 
 // True for a statement that changes the schema (CREATE, ALTER, DROP).
 bool ChangesSchema(std::string_view sql);

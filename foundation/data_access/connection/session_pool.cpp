@@ -42,8 +42,8 @@ SessionPtr OpenSession(const ConnectionSettings& settings) {
   SessionOpener opener = OpenerOf(target.engine).load();
   if (!opener) {
     throw Failure(kDatabaseCannotConnect, DatabaseSource(target.engine),
-                  std::string("This program was built without the ") +
-                      EngineName(target.engine) + " backend");
+                  std::string("This program was built without the ") + EngineName(target.engine) +
+                      " backend");
   }
   return opener(settings, target.target);
 }

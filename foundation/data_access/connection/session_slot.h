@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "foundation/components/transaction.h"
-#include "foundation/data_access/session.h"
 #include "foundation/data_access/connection/session_pool.h"
+#include "foundation/data_access/session.h"
 
 namespace talvo::db {
 

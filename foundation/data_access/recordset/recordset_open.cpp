@@ -46,15 +46,14 @@ std::vector<size_t> Locator(const ResultTable& table, size_t hidden,
 // The query's values go as parameters of a statement the session keeps
 // prepared, so that lookups differing only in their values are parsed and
 // planned once.
-ResultTable RunQuery(Session& session, const std::string& text, int32_t max_records) {
-  const sql::TokenList tokens(text);
-  if (AsksForShapeOnly(tokens)) return QueryShape(session, text, max_records);
-  if (session.TakesBoundValues()) {
-    if (std::optional<sql::BoundStatement> bound = sql::BindLiterals(tokens, session.engine())) {
-      return session.QueryBound(bound->text, bound->values, max_records);
-    }
+ResultTable RunQuery(Session& session, const sql::StatementForm& form, int32_t max_records) {
+  if (MayAskForShapeOnly(form.adapted) && AsksForShapeOnly(sql::TokenList(form.adapted))) {
+    return QueryShape(session, form.adapted, max_records);
   }
-  return session.Query(text, max_records);
+  if (form.bound && session.TakesBoundValues()) {
+    return session.QueryBound(form.bound->text, form.bound->values, max_records);
+  }
+  return session.Query(form.adapted, max_records);
 }
 
 }  // namespace
@@ -76,8 +75,8 @@ RecordsetPtr OpenRecordset(const std::shared_ptr<DbConnection>& connection, std:
       if (!items.empty()) with_keys = PrependSelectItems(sql, items);
     }
   }
-  const std::string text = connection->Adapt(with_keys ? *with_keys : sql, sql);
-  ResultTable table = RunQuery(session, text, max_records);
+  const sql::StatementForm form = connection->Prepare(with_keys ? *with_keys : sql, sql);
+  ResultTable table = RunQuery(session, form, max_records);
   const size_t hidden = with_keys ? keys.size() : 0;
 
   std::vector<RecordsetColumn> columns;

@@ -14,24 +14,8 @@ bool IsLiteral(const TokenList& tokens, std::size_t i) {
          (tokens[i].kind == TokenKind::String || tokens[i].kind == TokenKind::Number);
 }
 
-// The value of a text literal ('it''s' -> it's) or of a whole number that
-// fits 32 bits; nothing for any other literal.
 std::optional<Variant> LiteralValue(const TokenList& tokens, std::size_t i) {
-  const std::string_view text = tokens.Text(i);
-  if (tokens[i].kind == TokenKind::String) {
-    if (text.size() < 2 || text.back() != '\'') return std::nullopt;  // unterminated
-    std::string value;
-    value.reserve(text.size() - 2);
-    for (std::size_t k = 1; k + 1 < text.size(); ++k) {
-      value.push_back(text[k]);
-      if (text[k] == '\'') ++k;  // the doubled quote stands for one
-    }
-    return Variant(std::move(value));
-  }
-  int32_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return Variant(number);
+  return BindableValue(tokens[i].kind, tokens.Text(i));
 }
 
 // A comparison operator ends just before token i ("=", "<", ">", "<=",
@@ -166,6 +150,24 @@ bool IsPlainSelect(const TokenList& tokens) {
 }
 
 }  // namespace
+
+std::optional<Variant> BindableValue(TokenKind kind, std::string_view text) {
+  if (kind == TokenKind::String) {
+    if (text.size() < 2 || text.back() != '\'') return std::nullopt;  // unterminated
+    std::string value;
+    value.reserve(text.size() - 2);
+    for (std::size_t k = 1; k + 1 < text.size(); ++k) {
+      value.push_back(text[k]);
+      if (text[k] == '\'') ++k;  // the doubled quote stands for one
+    }
+    return Variant(std::move(value));
+  }
+  if (kind != TokenKind::Number) return std::nullopt;
+  int32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return Variant(number);
+}
 
 std::optional<BoundStatement> BindLiterals(std::string_view sql, Engine engine) {
   return BindLiterals(TokenList(sql), engine);

@@ -36,6 +36,11 @@ struct BoundStatement {
 // Nothing when the statement is no plain read or has no literal to take
 // out.  Placeholders are "?" on SQLite, "$1", "$2", ... on PostgreSQL.
 std::optional<BoundStatement> BindLiterals(std::string_view sql, Engine engine);
+// The value a literal token stands for when bound: a text literal's text
+// ('it''s' -> it's) or a whole number that fits 32 bits; nothing for any
+// other literal (a decimal, a larger number, an unterminated text).
+std::optional<Variant> BindableValue(TokenKind kind, std::string_view text);
+
 // The same over the statement's tokens, when the caller has them already.
 std::optional<BoundStatement> BindLiterals(const TokenList& tokens, Engine engine);
 

@@ -6,22 +6,43 @@
 namespace talvo::db::sql {
 namespace {
 
+// What each byte can be, looked up once per byte: the lexer runs over every
+// statement the system sends.
+enum CharClass : unsigned char { kDigit = 1, kWordStart = 2, kWordPart = 4, kBlank = 8 };
+
+struct CharClasses {
+  unsigned char of[256] = {};
+  constexpr CharClasses() {
+    for (int c = 0; c < 256; ++c) {
+      const bool digit = c >= '0' && c <= '9';
+      // Any byte of a UTF-8 sequence belongs to a name.
+      const bool word_start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+                              c == '@' || c == '#' || c >= 0x80;
+      of[c] = static_cast<unsigned char>((digit ? kDigit : 0) | (word_start ? kWordStart : 0) |
+                                         (word_start || digit || c == '$' ? kWordPart : 0) |
+                                         (IsSqlBlank(static_cast<char>(c)) ? kBlank : 0));
+    }
+  }
+};
+constexpr CharClasses kClasses;
+
+bool Is(char c, CharClass cls) {
+  return (kClasses.of[static_cast<unsigned char>(c)] & cls) != 0;
+}
 bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
+  return Is(c, kDigit);
 }
 bool IsWordStart(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == '@' || u == '#' ||
-         u >= 0x80;  // any byte of a UTF-8 sequence belongs to a name
+  return Is(c, kWordStart);
 }
 bool IsWordPart(char c) {
-  return IsWordStart(c) || IsDigit(c) || c == '$';
+  return Is(c, kWordPart);
 }
 
 // Position after the blanks and comments that start at `pos`.
 std::size_t SkipBlanksAndComments(std::string_view s, std::size_t pos) {
   while (pos < s.size()) {
-    if (IsSqlBlank(s[pos])) {
+    if (Is(s[pos], kBlank)) {
       ++pos;
     } else if (s[pos] == '-' && pos + 1 < s.size() && s[pos + 1] == '-') {
       const std::size_t eol = s.find('\n', pos);
@@ -115,6 +136,19 @@ std::string_view FirstWord(std::string_view sql) {
   const Lexeme lexeme = ScanToken(sql, pos);
   if (lexeme.kind != TokenKind::Word) return {};
   return sql.substr(pos, lexeme.end - pos);
+}
+
+std::vector<LiteralSpan> LiteralSpans(std::string_view sql) {
+  std::vector<LiteralSpan> spans;
+  std::size_t pos = SkipBlanksAndComments(sql, 0);
+  while (pos < sql.size()) {
+    const Lexeme lexeme = ScanToken(sql, pos);
+    if (lexeme.kind == TokenKind::String || lexeme.kind == TokenKind::Number) {
+      spans.push_back({lexeme.kind, pos, lexeme.end});
+    }
+    pos = SkipBlanksAndComments(sql, lexeme.end);
+  }
+  return spans;
 }
 
 TokenList::TokenList(std::string_view sql) : sql_(sql) {

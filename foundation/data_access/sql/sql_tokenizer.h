@@ -36,6 +36,17 @@ bool HoldsNoStatement(std::string_view sql);
 // is can often be told from it without reading the whole text.
 std::string_view FirstWord(std::string_view sql);
 
+// A string or number token found by LiteralSpans.
+struct LiteralSpan {
+  TokenKind kind;     // String or Number
+  std::size_t begin;  // byte offset in the text
+  std::size_t end;    // one past the last byte
+};
+// The string and number tokens of `sql` in order, by the same lexical rules
+// as TokenList but without building the list: for callers that only need
+// the values.
+std::vector<LiteralSpan> LiteralSpans(std::string_view sql);
+
 inline constexpr std::size_t kNoToken = static_cast<std::size_t>(-1);
 
 struct Token {
