@@ -77,9 +77,11 @@ DictionaryPtr Contract::GetAllLinesFromHeader(int32_t header_id, const Variant& 
     const SafeArray& names = field_names.AsArray();
     return ReadQuery(sql->Value(), [&](db::Recordset& rows) {
       auto lines = Dictionary::Create();
+      lines->Reserve(static_cast<size_t>(rows.RecordCount()));
       const FieldPositions fields = FindFields(rows, names);
       for (; !rows.IsEOF(); rows.MoveNext()) {
-        lines->Add(Variant(rows.Field(0).ToLong()), Variant(FieldValues(rows, fields, true)));
+        KeyedValues line = TakeKeyedRow(rows, fields, true);
+        lines->Add(Variant(line.key.ToLong()), Variant(std::move(line.values)));
       }
       return lines;
     });
@@ -155,7 +157,8 @@ DictionaryPtr Contract::getMultipleContractHeaderFields(const Variant& contract_
       if (rows.RecordCount() > 0) {
         const FieldPositions fields = FindFields(rows, names);
         for (; !rows.IsEOF(); rows.MoveNext()) {
-          headers->Add(rows.Field(0), Variant(FieldValues(rows, fields, false)));
+          KeyedValues header = TakeKeyedRow(rows, fields, false);
+          headers->Add(header.key, Variant(std::move(header.values)));
         }
       }
       return headers;

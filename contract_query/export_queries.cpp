@@ -51,7 +51,8 @@ DictionaryPtr Contract::GetValidContractLinesForExport(int32_t contract_id,
       auto found = Dictionary::Create();
       const FieldPositions fields = FindFields(rows, names);
       for (; !rows.IsEOF(); rows.MoveNext()) {
-        found->Add(rows.Field(0), Variant(FieldValues(rows, fields, false)));
+        KeyedValues line = TakeKeyedRow(rows, fields, false);
+        found->Add(line.key, Variant(std::move(line.values)));
       }
       return found;
     });
@@ -84,9 +85,10 @@ DictionaryPtr Contract::GetExportContractDetails(int32_t contract_id, int32_t re
       std::vector<LineRows> found;
       const FieldPositions fields = FindFields(rows, names);
       for (; !rows.IsEOF(); rows.MoveNext()) {
-        const int32_t line = rows.Field(0).ToLong();
+        KeyedValues row = TakeKeyedRow(rows, fields, true);
+        const int32_t line = row.key.ToLong();
         if (found.empty() || found.back().line != line) found.push_back(LineRows{line, {}});
-        found.back().rows.push_back(FieldValues(rows, fields, true));
+        found.back().rows.push_back(std::move(row.values));
       }
       return found;
     });

@@ -88,7 +88,8 @@ DictionaryPtr Contract::GetAllContractPlantsDetails(int32_t contract_id, const V
     auto plants = Dictionary::Create();
     const FieldPositions fields = FindFields(*rows, field_names.AsArray());
     for (; !rows->IsEOF(); rows->MoveNext()) {
-      plants->Add(rows->Field(0), Variant(FieldValues(*rows, fields, false)));
+      KeyedValues plant = TakeKeyedRow(*rows, fields, false);
+      plants->Add(plant.key, Variant(std::move(plant.values)));
     }
     CloseRecordset(rows);
     CloseConnection(connection);

@@ -3,6 +3,7 @@
 #include "foundation/values/index_range.h"
 #include "foundation/values/text.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace talvo::contract_query {
@@ -39,16 +40,23 @@ FieldPositions FindFields(const db::Recordset& rows, const SafeArray& field_name
     if (found < 0) rows.Field(wanted);  // raises "Item cannot be found ..."
     positions.columns.push_back(found);
   }
+  for (int32_t column : positions.columns) {
+    positions.once.push_back(
+        std::count(positions.columns.begin(), positions.columns.end(), column) == 1);
+  }
   return positions;
 }
 
-SafeArray FieldValues(const db::Recordset& rows, const FieldPositions& fields, bool null_to_empty) {
-  SafeArray values(0, fields.upper);
+KeyedValues TakeKeyedRow(db::Recordset& rows, const FieldPositions& fields, bool null_to_empty) {
+  std::vector<Variant> row = rows.TakeValues();
+  KeyedValues keyed{row.at(0), SafeArray(0, fields.upper)};
   for (int32_t k : IndexRange(fields.lower, fields.upper)) {
-    Variant value = rows.Field(fields.columns[static_cast<size_t>(k - fields.lower)]);
-    values.At(k) = null_to_empty ? NullToEmpty(std::move(value)) : std::move(value);
+    const auto element = static_cast<size_t>(k - fields.lower);
+    Variant& value = row[static_cast<size_t>(fields.columns[element])];
+    Variant taken = fields.once[element] ? std::move(value) : value;
+    keyed.values.At(k) = null_to_empty ? NullToEmpty(std::move(taken)) : std::move(taken);
   }
-  return values;
+  return keyed;
 }
 
 }  // namespace talvo::contract_query

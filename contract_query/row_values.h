@@ -41,12 +41,22 @@ struct FieldPositions {
   int32_t lower;
   int32_t upper;
   std::vector<int32_t> columns;  // for elements lower..upper
+  // Whether the element's column is asked for once (its value can be moved
+  // out of the row rather than copied).
+  std::vector<bool> once;
 };
 
 FieldPositions FindFields(const db::Recordset& rows, const SafeArray& field_names);
 
 // One array per row: element k holds the column named by the k-th element
 // of the field names (indexes 0 to the names' upper bound).
-SafeArray FieldValues(const db::Recordset& rows, const FieldPositions& fields, bool null_to_empty);
+// The current row read once (see Recordset::TakeValues): its first column
+// as the key, and one array whose element k holds the column named by the
+// k-th element of the field names (indexes 0 to the names' upper bound).
+struct KeyedValues {
+  Variant key;
+  SafeArray values;
+};
+KeyedValues TakeKeyedRow(db::Recordset& rows, const FieldPositions& fields, bool null_to_empty);
 
 }  // namespace talvo::contract_query

@@ -58,6 +58,10 @@ class Recordset : public Object {
   // Fails with "Item cannot be found in the collection" for an unknown name.
   virtual Variant Field(std::string_view name) const = 0;
   virtual Variant Field(int32_t index) const = 0;
+  // The current row's values (field 0 first), moved out of a read-only set
+  // (its fields read Empty afterwards) and copied from any other: for
+  // readers that hand each value on once and never read the row again.
+  virtual std::vector<Variant> TakeValues() = 0;
   virtual void SetField(std::string_view name, const Variant& value) = 0;
 
   virtual void AddNew() = 0;

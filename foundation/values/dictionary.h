@@ -37,6 +37,11 @@ class Dictionary : public Object {
   // Fails with "This key is already associated with an element of this
   // collection" when the key is present.
   void Add(const Variant& key, Variant value);
+  // Room for `count` entries, for a caller that knows how many it will add.
+  void Reserve(size_t count) {
+    entries_.reserve(count);
+    index_.reserve(count);
+  }
   bool Exists(const Variant& key) const;
   // The value of a key; Empty when the key is absent (nothing is added).
   Variant Item(const Variant& key) const;

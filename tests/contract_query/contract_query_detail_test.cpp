@@ -141,6 +141,16 @@ TEST_F(ContractQueryTest, AllLinesFromHeader) {
   EXPECT_EQ(second.UBound(), 1);
   EXPECT_EQ(second.At(0).ToDouble(), 20.0);
   EXPECT_EQ(second.At(1).type(), VarType::String);  // NULL -> ""
+
+  // A field asked for twice, and the line number itself, each fill their
+  // element (the row is read once for all of them).
+  const Variant repeated = lines_of(Names({"PRODDESC", "CONTRACTLINEID", "PRODDESC"}))
+                               .AsDictionary()
+                               ->Item(Variant(int32_t{1}));
+  const SafeArray& first = repeated.AsArray();
+  EXPECT_EQ(first.At(0).ToString(), "Bolts");
+  EXPECT_EQ(first.At(1).ToLong(), 1);
+  EXPECT_EQ(first.At(2).ToString(), "Bolts");
 }
 
 // The result holds indexes 0 to the names' upper bound: names at the top of

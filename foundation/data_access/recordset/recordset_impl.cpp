@@ -2,6 +2,8 @@
 // the database is in recordset_writer.cpp.
 #include "foundation/data_access/recordset/recordset_impl.h"
 
+#include <utility>
+
 #include "foundation/data_access/database_error.h"
 #include "foundation/values/text.h"
 
@@ -143,6 +145,17 @@ Variant MemoryRecordset::Field(int32_t index) const {
   return CurrentRow().values[column];
 }
 
+std::vector<Variant> MemoryRecordset::TakeValues() {
+  CheckOpen();
+  RecordsetRow& row = CurrentRow();
+  const auto visible = row.values.begin() + static_cast<std::ptrdiff_t>(hidden_count_);
+  if (lock_ != LockType::ReadOnly) return std::vector<Variant>(visible, row.values.end());
+  std::vector<Variant> values(std::make_move_iterator(visible),
+                              std::make_move_iterator(row.values.end()));
+  for (auto value = visible; value != row.values.end(); ++value) *value = Variant();
+  return values;
+}
+
 void MemoryRecordset::BeginEdit(bool new_row) {
   if (editing_) return;
   snapshot_.row = view_[position_];
@@ -161,6 +174,7 @@ void MemoryRecordset::SetField(std::string_view name, const Variant& value) {
   Variant stored = CoerceForColumn(value, columns_[column].kind, columns_[column].name);
   BeginEdit(false);
   row.values[column] = std::move(stored);
+  if (row.changed.empty()) row.changed.assign(columns_.size(), false);
   row.changed[column] = true;
   if (row.state == RowState::Unchanged) row.state = RowState::Modified;
 }

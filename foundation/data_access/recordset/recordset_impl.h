@@ -38,6 +38,7 @@ class MemoryRecordset final : public Recordset {
   std::string FieldName(int32_t index) const override;
   Variant Field(std::string_view name) const override;
   Variant Field(int32_t index) const override;
+  std::vector<Variant> TakeValues() override;
   void SetField(std::string_view name, const Variant& value) override;
   void AddNew() override;
   void Update() override;

@@ -89,13 +89,16 @@ RecordsetPtr OpenRecordset(const std::shared_ptr<DbConnection>& connection, std:
 
   std::vector<RecordsetRow> rows;
   rows.reserve(table.rows.size());
-  // A read-only set is never written back, so its rows need no copy as read.
+  // A read-only set is never written back, so its rows need no copy as read
+  // and no record of changed fields.
   const bool writable = lock != LockType::ReadOnly;
   for (auto& values : table.rows) {
     RecordsetRow row;
-    if (writable) row.original = values;
+    if (writable) {
+      row.original = values;
+      row.changed.assign(columns.size(), false);
+    }
     row.values = std::move(values);
-    row.changed.assign(columns.size(), false);
     rows.push_back(std::move(row));
   }
   return std::make_shared<MemoryRecordset>(connection, cursor, lock, std::move(columns),

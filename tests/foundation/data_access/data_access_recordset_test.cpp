@@ -197,6 +197,30 @@ TEST_F(DataAccessRecordset, FailedBatchWritesNothingAndStaysPending) {
   EXPECT_EQ(CountRows("CONTRACTLINE"), 3);
 }
 
+// A reader that hands a read-only row on takes its values without copying
+// them; a writable set keeps its row (and never hands out the key it read
+// along for writing).
+TEST_F(DataAccessRecordset, TakenValuesLeaveReadOnlyRowsEmptyAndWritableRowsWhole) {
+  AddLines(1, 2);
+  const std::string sql =
+      "SELECT CONTRACTLINEID, ADMINOFFICE FROM CONTRACTLINE WHERE CONTRACTHEADERID = 1 "
+      "ORDER BY CONTRACTLINEID DESC";
+  RecordsetPtr read_only = Open(sql);
+  std::vector<Variant> taken = read_only->TakeValues();
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].ToLong(), 2);
+  EXPECT_EQ(taken[1].ToString(), "North");
+  EXPECT_TRUE(read_only->Field(int32_t{0}).IsEmpty());
+  read_only->MoveNext();
+  EXPECT_EQ(read_only->TakeValues()[0].ToLong(), 1);  // the next row is whole
+
+  RecordsetPtr writable = Open(sql, LockType::BatchOptimistic);
+  taken = writable->TakeValues();
+  ASSERT_EQ(taken.size(), 2u);  // the fields only
+  EXPECT_EQ(taken[0].ToLong(), 2);
+  EXPECT_EQ(writable->Field("ADMINOFFICE").ToString(), "North");
+}
+
 TEST_F(DataAccessRecordset, RowsAreFoundByTheirKeyEvenWhenItWasNotSelected) {
   AddLines(1, 2);
   AddLines(2, 2);  // the same line numbers under another header
