@@ -60,8 +60,17 @@ void SummaryReporter::PrintSummary() const {
       std::printf("  %-26s component %s", method, Time(*component).c_str());
       for (const char* direct : {"direct", "direct_all"}) {
         if (const double* baseline = find(set + "/" + method + "/" + direct)) {
-          std::printf("  %s %s (ratio %.2fx)", direct, Time(*baseline).c_str(),
-                      *component / *baseline);
+          const double ratio = *component / *baseline;
+          std::printf("  %s %s (ratio %.2fx", direct, Time(*baseline).c_str(), ratio);
+          // The goals stand against the query alone ("direct").
+          const double goal = std::string(direct) != "direct"                  ? 0
+                              : std::string(method) == "GetEffectivePrice"     ? 1.2
+                              : std::string(method) == "GetAllLinesFromHeader" ? 1.5
+                                                                               : 0;
+          if (goal > 0) {
+            std::printf(", goal <= %.1fx: %s", goal, ratio <= goal ? "met" : "missed");
+          }
+          std::printf(")");
         }
       }
       std::printf("\n");
