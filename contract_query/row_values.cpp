@@ -16,6 +16,7 @@ Variant NullToEmpty(Variant value) {
 DictionaryPtr FirstRowDictionary(db::Recordset& rows) {
   auto result = Dictionary::Create();
   if (rows.IsEOF()) return result;
+  result->Reserve(static_cast<size_t>(rows.FieldCount()));
   for (int32_t i = 0; i < rows.FieldCount(); ++i) {
     result->Add(Variant(rows.FieldName(i)), NullToEmpty(rows.Field(i)));
   }

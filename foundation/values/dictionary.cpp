@@ -50,9 +50,14 @@ size_t Dictionary::KeyHash::operator()(const Variant& key) const {
       return std::hash<double>()(key.ToDouble());
     case KeyClass::Date:
       return std::hash<double>()(key.ToDate().serial) ^ 0x9e37;
-    case KeyClass::Text:
-      return owner->mode_ == CompareMode::Text ? std::hash<std::string>()(UpperCase(key.ToString()))
-                                               : std::hash<std::string>()(key.ToString());
+    case KeyClass::Text: {
+      // Read in place: keys are hashed on every Add and lookup.
+      const std::string& text = *key.TextIf();
+      if (owner->mode_ != CompareMode::Text) return std::hash<std::string_view>()(text);
+      size_t hash = 14695981039346656037ull;  // FNV-1a over the upper-cased bytes
+      for (char c : text) hash = (hash ^ static_cast<unsigned char>(UpperChar(c))) * 1099511628211ull;
+      return hash;
+    }
     case KeyClass::Boolean:
       return key.ToBool() ? 0x51 : 0x50;
     case KeyClass::Object:
@@ -74,8 +79,8 @@ bool Dictionary::KeyEqual::operator()(const Variant& a, const Variant& b) const 
     case KeyClass::Date:
       return a.ToDate().serial == b.ToDate().serial;
     case KeyClass::Text:
-      return owner->mode_ == CompareMode::Text ? UpperCase(a.ToString()) == UpperCase(b.ToString())
-                                               : a.ToString() == b.ToString();
+      return owner->mode_ == CompareMode::Text ? EqualsNoCase(*a.TextIf(), *b.TextIf())
+                                               : *a.TextIf() == *b.TextIf();
     case KeyClass::Boolean:
       return a.ToBool() == b.ToBool();
     case KeyClass::Object:

@@ -87,6 +87,8 @@ class Variant {
 
   bool IsEmpty() const { return type() == VarType::Empty; }
   bool IsNull() const { return type() == VarType::Null; }
+  // The text of a String value, read in place; nullptr for any other type.
+  const std::string* TextIf() const { return std::get_if<std::string>(&value_); }
   bool IsMissing() const { return type() == VarType::Missing; }
   bool IsArray() const { return type() == VarType::Array; }
   bool IsObject() const { return type() == VarType::Object; }

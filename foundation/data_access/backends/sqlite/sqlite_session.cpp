@@ -117,6 +117,7 @@ class Statement {
     // the table as it was when the statement was first prepared.
     bool row_read = Step();
     const int count = sqlite3_column_count(stmt_);
+    table.columns.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
       const char* name = sqlite3_column_name(stmt_, i);
       table.columns.push_back(
@@ -210,12 +211,14 @@ class SqliteSession final : public Session {
 
   ResultTable Write(const std::string& sql, const std::vector<Variant>& params,
                     const std::vector<ValueKind>&) override {
-    return RunBound(sql, params, 0);
+    return RunBound(sql, params, 0, false);
   }
 
+  // The data layer binds the values of plain reads only, so the text need
+  // not be read again to know it.
   ResultTable QueryBound(const std::string& sql, const std::vector<Variant>& params,
                          int32_t max_rows) override {
-    return RunBound(sql, params, max_rows);
+    return RunBound(sql, params, max_rows, true);
   }
 
   void SetCommandTimeout(int32_t seconds) override {
@@ -258,8 +261,8 @@ class SqliteSession final : public Session {
   enum class Mode { None, Pending, Reading, Writing };
 
   ResultTable RunBound(const std::string& sql, const std::vector<Variant>& params,
-                       int32_t max_rows) {
-    if (!Enter(sql)) return {};
+                       int32_t max_rows, bool plain_read) {
+    if (plain_read ? !EnterToRead() : !Enter(sql)) return {};
     Statement statement(db_, statements_, sql);
     Stepped stepped(*this);
     for (size_t i = 0; i < params.size(); ++i) {
@@ -294,14 +297,17 @@ class SqliteSession final : public Session {
       if (begun) Run(sql.c_str());
       return false;
     }
-    if (sql::IsPlainRead(sql)) {
-      if (mode_ == Mode::Pending) {
-        Run("BEGIN DEFERRED");
-        mode_ = Mode::Reading;
-      }
-      return true;
-    }
+    if (sql::IsPlainRead(sql)) return EnterToRead();
     StartWriting();
+    return true;
+  }
+
+  // Enter for a statement known to be a plain read.
+  bool EnterToRead() {
+    if (mode_ == Mode::Pending) {
+      Run("BEGIN DEFERRED");
+      mode_ = Mode::Reading;
+    }
     return true;
   }
 
