@@ -106,6 +106,17 @@ bool WaitFor(socket_t sock, short events, milliseconds timeout) {
 // the request: the library reads the request line a byte at a time and
 // bounds only each single wait, so a client sending one byte every few
 // seconds would otherwise hold a worker for ever.
+// A complete header block ("...\r\n\r\n") announcing a body of at least
+// one byte: the body is the stream's next write.
+bool HeadersBeforeABody(std::string_view data) {
+  if (data.size() < 4 || data.substr(data.size() - 4) != "\r\n\r\n") return false;
+  constexpr std::string_view kLength = "\r\nContent-Length: ";
+  const size_t at = data.find(kLength);
+  if (at == std::string_view::npos) return false;
+  const size_t digits = at + kLength.size();
+  return digits < data.size() && data[digits] >= '1' && data[digits] <= '9';
+}
+
 class ConnectionStream : public httplib::Stream {
  public:
   ConnectionStream(socket_t sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
@@ -156,9 +167,13 @@ class ConnectionStream : public httplib::Stream {
 
   ssize_t write(const char* ptr, size_t size) override {
     if (!is_writable()) return -1;
+    // The header block of an answer with a body is held back (MSG_MORE)
+    // until the body follows, so that both leave in one segment and the
+    // client wakes once per answer rather than once per part.
+    const int flags = MSG_NOSIGNAL | (HeadersBeforeABody({ptr, size}) ? MSG_MORE : 0);
     ssize_t sent = 0;
     do {
-      sent = send(sock_, ptr, size, MSG_NOSIGNAL);
+      sent = send(sock_, ptr, size, flags);
     } while (sent < 0 && errno == EINTR);
     return sent;
   }

@@ -55,7 +55,8 @@ size_t Dictionary::KeyHash::operator()(const Variant& key) const {
       const std::string& text = *key.TextIf();
       if (owner->mode_ != CompareMode::Text) return std::hash<std::string_view>()(text);
       size_t hash = 14695981039346656037ull;  // FNV-1a over the upper-cased bytes
-      for (char c : text) hash = (hash ^ static_cast<unsigned char>(UpperChar(c))) * 1099511628211ull;
+      for (char c : text)
+        hash = (hash ^ static_cast<unsigned char>(UpperChar(c))) * 1099511628211ull;
       return hash;
     }
     case KeyClass::Boolean:

@@ -260,8 +260,8 @@ class SqliteSession final : public Session {
   // first (row_lock.h -> HoldWriteLock).
   enum class Mode { None, Pending, Reading, Writing };
 
-  ResultTable RunBound(const std::string& sql, const std::vector<Variant>& params,
-                       int32_t max_rows, bool plain_read) {
+  ResultTable RunBound(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows,
+                       bool plain_read) {
     if (plain_read ? !EnterToRead() : !Enter(sql)) return {};
     Statement statement(db_, statements_, sql);
     Stepped stepped(*this);
