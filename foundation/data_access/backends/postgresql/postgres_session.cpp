@@ -8,6 +8,7 @@
 // PostgreSQL; column names are reported in upper case.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <memory>
@@ -370,6 +371,9 @@ class PostgresSession final : public Session {
   // protocol cannot carry: the three go out in one pipeline and are
   // answered together.  The server skips what follows a failure up to the
   // pipeline's end, so a failing statement leaves the savepoint, as above.
+  // The statement runs prepared, under a name kept per connection (prepared
+  // in the same pipeline on first use): a write repeated with other values
+  // is parsed and planned once, as the reads in QueryBound are.
   ResultTable RunBoundUnderSavepointInOneTrip(const std::string& sql,
                                               const std::vector<Variant>& params, int32_t max_rows,
                                               bool begin) {
@@ -377,22 +381,54 @@ class PostgresSession final : public Session {
     for (const Variant& value : params) texts.push_back(ParameterText(value));
     std::vector<const char*> pointers;
     for (const auto& text : texts) pointers.push_back(text ? text->c_str() : nullptr);
+    for (int attempt = 0;; ++attempt) {
+      const PreparedStatements::Name name = statements_.NameInPipeline(sql);
+      const std::vector<ResultPtr> answers =
+          SendUnderSavepoint(sql, name, pointers, begin && attempt == 0);
+      auto failure = std::find_if(answers.begin(), answers.end(), [](const ResultPtr& answer) {
+        const ExecStatusType status = answer ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
+        return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+      });
+      if (failure == answers.end()) return ReadTable(answers[answers.size() - 2].get(), max_rows);
+      const PGresult* failed = failure->get();
+      const char* state = failed ? PQresultErrorField(failed, PG_DIAG_SQLSTATE) : nullptr;
+      const std::string code = state ? state : "";
+      // 26000: the server no longer has the statement; 0A000: "cached plan
+      // must not change result type" after its table changed.  Either way
+      // it is prepared again, once, after the savepoint is rolled back to.
+      const bool stale = !name.prepare && attempt == 0 && (code == "26000" || code == "0A000");
+      if (name.prepare || stale) statements_.Forget(sql);
+      if (!stale) {
+        RaisePostgresFailure(code, failed ? PQresultErrorMessage(failed) : PQerrorMessage(conn_));
+      }
+      RunRaw("ROLLBACK TO SAVEPOINT talvo_statement", {}, 0);
+      RunRaw("RELEASE SAVEPOINT talvo_statement", {}, 0);
+    }
+  }
+
+  // (BEGIN,) the savepoint, the statement's preparation when `name` asks
+  // for it, the statement and the release, in one pipeline; the first
+  // result of each, read up to the pipeline's end before the connection
+  // serves anything else.
+  std::vector<ResultPtr> SendUnderSavepoint(const std::string& sql,
+                                            const PreparedStatements::Name& name,
+                                            const std::vector<const char*>& values, bool begin) {
     if (!PQenterPipelineMode(conn_)) RaisePostgresFailure("", PQerrorMessage(conn_));
     struct Leave {
       PGconn* conn;
       ~Leave() { PQexitPipelineMode(conn); }
     } leave{conn_};
-    auto send = [&](const char* text, const std::vector<const char*>& values) {
-      return PQsendQueryParams(conn_, text, static_cast<int>(values.size()), nullptr, values.data(),
-                               nullptr, nullptr, 0) != 0;
+    auto send = [&](const char* text) {
+      return PQsendQueryParams(conn_, text, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
     };
-    const bool sent = (!begin || send("BEGIN", {})) && send("SAVEPOINT talvo_statement", {}) &&
-                      send(sql.c_str(), pointers) &&
-                      send("RELEASE SAVEPOINT talvo_statement", {}) && PQpipelineSync(conn_);
-    // Every answer is read, up to the pipeline's end, before the connection
-    // serves anything else: the first result of each statement is kept.
+    const int count = static_cast<int>(values.size());
+    const bool sent =
+        (!begin || send("BEGIN")) && send("SAVEPOINT talvo_statement") &&
+        (!name.prepare || PQsendPrepare(conn_, name.name.c_str(), sql.c_str(), 0, nullptr)) &&
+        PQsendQueryPrepared(conn_, name.name.c_str(), count, values.data(), nullptr, nullptr, 0) &&
+        send("RELEASE SAVEPOINT talvo_statement") && PQpipelineSync(conn_);
     std::vector<ResultPtr> answers;
-    const int statements = begin ? 4 : 3;
+    const int statements = (begin ? 4 : 3) + (name.prepare ? 1 : 0);
     for (int statement = 0; sent && statement < statements; ++statement) {
       ResultPtr first(nullptr, &PQclear);
       while (PGresult* next = PQgetResult(conn_)) {
@@ -409,15 +445,11 @@ class PostgresSession final : public Session {
       PQclear(next);
       if (end) break;
     }
-    if (!sent) RaisePostgresFailure("", PQerrorMessage(conn_));
-    for (const ResultPtr& answer : answers) {
-      const ExecStatusType status = answer ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
-      if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) continue;
-      const char* state = answer ? PQresultErrorField(answer.get(), PG_DIAG_SQLSTATE) : nullptr;
-      RaisePostgresFailure(state ? state : "",
-                           answer ? PQresultErrorMessage(answer.get()) : PQerrorMessage(conn_));
+    if (!sent) {
+      if (name.prepare) statements_.Forget(sql);
+      RaisePostgresFailure("", PQerrorMessage(conn_));
     }
-    return ReadTable(answers[statements - 2].get(), max_rows);
+    return answers;
   }
 
   ResultTable RunRaw(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {
