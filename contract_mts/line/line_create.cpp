@@ -1,6 +1,7 @@
 // Creating contract lines and numbering them within their header.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "contract_mts/line/contract_line.h"
 #include "contract_mts/line/contract_utility.h"
@@ -68,19 +69,17 @@ struct HeaderLines {
 HeaderLines LockHeaderLines(db::Connection& connection, int32_t header_id) {
   const std::string header = db::SqlLong(header_id);
   auto sql = NewTextAccumulator();
-  sql->Add("SELECT MAX(CONTRACTLINEID) AS HIGHEST, ");
-  sql->Add("(SELECT COUNT(*) FROM CONTRACTHEADER WHERE CONTRACTHEADERID = " + header +
-           ") AS HEADERS ");
+  sql->Add("SELECT MAX(CONTRACTLINEID), ");
+  sql->Add("(SELECT COUNT(*) FROM CONTRACTHEADER WHERE CONTRACTHEADERID = " + header + ") ");
   sql->Add("FROM CONTRACTLINE WHERE CONTRACTHEADERID = " + header);
-  db::RecordsetPtr read = db::OpenAfterLockingRows(connection, "CONTRACTHEADER",
-                                                   "CONTRACTHEADERID = " + header, sql->Value());
+  const std::optional<std::vector<Variant>> read = db::ReadAfterLockingRows(
+      connection, "CONTRACTHEADER", "CONTRACTHEADERID = " + header, sql->Value());
   HeaderLines lines;
-  if (!read->IsEOF()) {
-    const Variant highest = read->Field("HIGHEST");
-    lines.exists = read->Field("HEADERS").ToLong() > 0;
+  if (read && read->size() == 2) {
+    const Variant& highest = (*read)[0];
+    lines.exists = (*read)[1].ToLong() > 0;
     lines.highest = highest.IsNull() ? 0 : highest.ToLong();
   }
-  CloseRecordset(read);
   return lines;
 }
 
