@@ -59,8 +59,8 @@ class Session {
   // ("?" placeholders bound to `params`, sql_parameters.h) and reads at most
   // `max_rows` rows, as Query does.  Engines keep such statements prepared.
   // Whether a query is better sent with its values bound (QueryBound) now:
-  // PostgreSQL sends a statement in a transaction holding work under a
-  // savepoint, in one trip only as plain text.
+  // PostgreSQL sends a read in a transaction holding work as plain text
+  // under its savepoint.
   virtual bool TakesBoundValues() { return true; }
   virtual ResultTable QueryBound(const std::string& sql, const std::vector<Variant>& params,
                                  int32_t max_rows) {

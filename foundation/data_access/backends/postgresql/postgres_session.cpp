@@ -376,7 +376,7 @@ class PostgresSession final : public Session {
   // The savepoint, the statement and the release sent as one simple query:
   // one round trip instead of three.  The server stops at the first error,
   // so a failing statement leaves the savepoint for the caller to roll back
-  // to.  (Statements with bound parameters take the three-trip path.)
+  // to.  (Statements with bound values go in one pipeline, below.)
   ResultTable RunUnderSavepointInOneTrip(const std::string& sql, int32_t max_rows, bool begin) {
     const std::string text = std::string(begin ? "BEGIN;\n" : "") + "SAVEPOINT talvo_statement;\n" +
                              sql + "\n;RELEASE SAVEPOINT talvo_statement";
