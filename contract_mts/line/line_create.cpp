@@ -1,5 +1,7 @@
 // Creating contract lines and numbering them within their header.
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "contract_mts/line/contract_line.h"
 #include "contract_mts/line/contract_utility.h"
@@ -52,24 +54,50 @@ double AmountInput(const db::Recordset& row, const Dictionary& values, const cha
   return row.Field(column).ToDouble();
 }
 
+// The header as a line writer needs it: whether it is there, and the
+// highest line number under it (0 for none).
+struct HeaderLines {
+  bool exists = false;
+  int32_t highest = 0;
+};
+
+// The number handed out is only free until this transaction ends: hold the
+// header so that a concurrent writer waits and then reads this one's line
+// (CONTRACTHEADERID, CONTRACTLINEID is a key, so a writer that did not wait
+// would fail, never overwrite).  The header's presence is read in the same
+// statement as the highest number, after the lock.
+HeaderLines LockHeaderLines(db::Connection& connection, int32_t header_id) {
+  const std::string header = db::SqlLong(header_id);
+  auto sql = NewTextAccumulator();
+  sql->Add("SELECT MAX(CONTRACTLINEID), ");
+  sql->Add("(SELECT COUNT(*) FROM CONTRACTHEADER WHERE CONTRACTHEADERID = " + header + ") ");
+  sql->Add("FROM CONTRACTLINE WHERE CONTRACTHEADERID = " + header);
+  const std::optional<std::vector<Variant>> read = db::ReadAfterLockingRows(
+      connection, "CONTRACTHEADER", "CONTRACTHEADERID = " + header, sql->Value());
+  HeaderLines lines;
+  if (read && read->size() == 2) {
+    const Variant& highest = (*read)[0];
+    lines.exists = (*read)[1].ToLong() > 0;
+    lines.highest = highest.IsNull() ? 0 : highest.ToLong();
+  }
+  return lines;
+}
+
 }  // namespace
 
 int32_t ContractLine::CreateContractLine(int32_t header_id, const DictionaryPtr& line_values) {
   return Guard("TalvoContractMTS.ContractLine.CreateContractLine", Votes::Yes, [&] {
     Dictionary& values = *line_values;
-    if (!CheckIfExistsInTable("CONTRACTHEADER", SafeArray::FromList({Variant("CONTRACTHEADERID")}),
-                              SafeArray::FromList({Variant(header_id)}),
-                              SafeArray::FromList({Variant(false)}))) {
-      Raise(kLineHeaderDoesNotExist, "Contract Header does not exist");
-    }
+    db::ConnectionPtr connection = GetTalvoConnection();
+    const HeaderLines header = LockHeaderLines(*connection, header_id);
+    if (!header.exists) Raise(kLineHeaderDoesNotExist, "Contract Header does not exist");
     AddDefaults(values);
 
-    db::ConnectionPtr connection = GetTalvoConnection();
     db::RecordsetPtr line = connection->Open("SELECT * FROM CONTRACTLINE WHERE 0=1",
                                              db::CursorType::Static, db::LockType::Optimistic);
     line->AddNew();
     line->SetField("CONTRACTHEADERID", Variant(header_id));
-    line->SetField("CONTRACTLINEID", Variant(GetMaxLineIdInHeader(header_id, connection) + 1));
+    line->SetField("CONTRACTLINEID", Variant(header.highest + 1));
     // The caller's entries come after the numbering: an entry for
     // CONTRACTHEADERID or CONTRACTLINEID replaces it.
     for (const auto& entry : values.entries()) {
@@ -94,19 +122,7 @@ int32_t ContractLine::CreateContractLine(int32_t header_id, const DictionaryPtr&
 int32_t ContractLine::GetMaxLineIdInHeader(int32_t header_id, const db::ConnectionPtr& connection) {
   return Guard("TalvoContractMTS.ContractLine.GetMaxLineIdInHeader", [&] {
     if (!connection) Raise(err::kObjectRequired, "Object required: a connection");
-    // The number handed out is only free until this transaction ends:
-    // hold the header so that a concurrent writer waits and then sees
-    // this one's line (CONTRACTHEADERID, CONTRACTLINEID is a key, so a
-    // writer that did not wait would fail, never overwrite).
-    db::LockRowsForUpdate(*connection, "CONTRACTHEADER",
-                          "CONTRACTHEADERID = " + db::SqlLong(header_id));
-    auto sql = NewTextAccumulator();
-    sql->Add("SELECT MAX(CONTRACTLINEID) FROM CONTRACTLINE ");
-    sql->Add("WHERE CONTRACTHEADERID = " + db::SqlLong(header_id));
-    db::RecordsetPtr highest = connection->Open(sql->Value());
-    const Variant value = highest->IsEOF() ? Variant::Null() : highest->Field(0);
-    CloseRecordset(highest);
-    return value.IsNull() ? 0 : value.ToLong();
+    return LockHeaderLines(*connection, header_id).highest;
   });
 }
 

@@ -18,9 +18,12 @@
 // one row each and wait for the other's.
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "foundation/data_access/connection.h"
+#include "foundation/values/variant.h"
 
 namespace talvo::db {
 
@@ -31,5 +34,18 @@ void LockRowsForUpdate(Connection& connection, std::string_view table, std::stri
 // as LockRowsForUpdate takes them, in one statement: a writer that needs
 // the values it is about to change reads them already held.
 RecordsetPtr OpenRowsForUpdate(Connection& connection, std::string_view query);
+
+// The first row of `query` (a plain SELECT; nothing when it has no row),
+// read once the rows of `table` matching `condition` are taken as
+// LockRowsForUpdate takes them: a writer that computes from rows the lock
+// guards (the highest line number of a header) reads them already held,
+// and sees what a writer it waited for committed.  On PostgreSQL the lock
+// and the query go out in one trip, as two statements with their values
+// bound: each statement reads its own snapshot, so the query, unlike a
+// subquery of the locking statement, is read after the wait.
+std::optional<std::vector<Variant>> ReadAfterLockingRows(Connection& connection,
+                                                         std::string_view table,
+                                                         std::string_view condition,
+                                                         std::string_view query);
 
 }  // namespace talvo::db

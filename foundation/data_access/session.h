@@ -31,6 +31,13 @@ struct ResultTable {
   int64_t affected = 0;  // rows changed by a write
 };
 
+// A statement and the values bound to its placeholders ("?" on SQLite,
+// "$1", "$2", ... on PostgreSQL).
+struct BoundText {
+  std::string text;
+  std::vector<Variant> values;
+};
+
 class Session {
  public:
   virtual ~Session() = default;
@@ -52,8 +59,8 @@ class Session {
   // ("?" placeholders bound to `params`, sql_parameters.h) and reads at most
   // `max_rows` rows, as Query does.  Engines keep such statements prepared.
   // Whether a query is better sent with its values bound (QueryBound) now:
-  // PostgreSQL sends a statement in a transaction holding work under a
-  // savepoint, in one trip only as plain text.
+  // PostgreSQL sends a read in a transaction holding work as plain text
+  // under its savepoint.
   virtual bool TakesBoundValues() { return true; }
   virtual ResultTable QueryBound(const std::string& sql, const std::vector<Variant>& params,
                                  int32_t max_rows) {
@@ -62,6 +69,17 @@ class Session {
       table.rows.resize(static_cast<size_t>(max_rows));
     }
     return table;
+  }
+
+  // Runs `lock` (a statement whose rows are not read: a row lock) and then
+  // the query `query`, as QueryBound runs it; returns the query's rows.
+  // PostgreSQL sends the two in one trip (in a transaction, under one
+  // savepoint); each is a statement of its own, which at read committed
+  // reads what a writer the lock waited for committed.
+  virtual ResultTable QueryBoundAfter(const BoundText& lock, const BoundText& query,
+                                      int32_t max_rows) {
+    Write(lock.text, lock.values, {});
+    return QueryBound(query.text, query.values, max_rows);
   }
 
   // Seconds a statement may run (SQLite: wait for a lock); 0 = no limit.

@@ -64,4 +64,20 @@ PreparedStatements::Result PreparedStatements::Run(const std::string& sql,
   }
 }
 
+PreparedStatements::Name PreparedStatements::NameInPipeline(const std::string& sql) {
+  auto found = names_.find(sql);
+  if (found != names_.end()) return {found->second, false};
+  if (names_.size() >= kMaxPrepared && PQtransactionStatus(conn_) != PQTRANS_INERROR) {
+    Result dropped(PQexec(conn_, "DEALLOCATE ALL"), &PQclear);
+    if (Succeeded(dropped.get())) names_.clear();
+  }
+  // A name never used before: a statement a failed pipeline left on the
+  // server under an older name is never confused with this one.
+  return {names_[sql] = "talvo_" + std::to_string(++count_), true};
+}
+
+void PreparedStatements::Forget(const std::string& sql) {
+  names_.erase(sql);
+}
+
 }  // namespace talvo::db

@@ -34,6 +34,18 @@ class PreparedStatements {
   Result Run(const std::string& sql, const std::vector<const char*>& values,
              const std::vector<Oid>& types, const std::function<void()>& before_retry);
 
+  // For a statement sent in a pipeline, where nothing can be prepared on
+  // its own: the name `sql` (types as the server infers them) is kept
+  // under, and whether it still has to be prepared in that pipeline (before
+  // it runs).  Forget drops the name, so that the next use prepares anew (a
+  // pipeline that failed, a statement the server no longer has).
+  struct Name {
+    std::string name;
+    bool prepare = false;
+  };
+  Name NameInPipeline(const std::string& sql);
+  void Forget(const std::string& sql);
+
  private:
   const std::string& Prepare(const std::string& key, const std::string& sql,
                              const std::vector<Oid>& types);

@@ -8,6 +8,7 @@
 // PostgreSQL; column names are reported in upper case.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <memory>
@@ -231,6 +232,17 @@ class PostgresSession final : public Session {
     }
   }
 
+  ResultTable QueryBoundAfter(const BoundText& lock, const BoundText& query,
+                              int32_t max_rows) override {
+    if (!InTransaction()) {  // the lock ends with its statement, as any would
+      Run(lock.text, lock.values, 0);
+      return QueryBound(query.text, query.values, max_rows);
+    }
+    const bool begin = pending_;  // the lock is the transaction's first work
+    pending_ = false;
+    return RunUnderSavepoint({lock, query}, max_rows, begin);
+  }
+
  private:
   // Inside a transaction a failed statement would abort the whole
   // transaction on PostgreSQL, where SQL Server and SQLite undo only that
@@ -279,18 +291,37 @@ class PostgresSession final : public Session {
   // A statement under its savepoint (after BEGIN when `begin`), in one trip.
   ResultTable RunUnderSavepoint(const std::string& sql, const std::vector<Variant>& params,
                                 int32_t max_rows, bool begin) {
+    if (params.empty()) {
+      holds_work_ = true;
+      try {
+        return RunUnderSavepointInOneTrip(sql, max_rows, begin);
+      } catch (...) {
+        RollBackStatement();
+        throw;
+      }
+    }
+    return RunUnderSavepoint({BoundText{sql, params}}, max_rows, begin);
+  }
+
+  // Bound statements under one savepoint (after BEGIN when `begin`), in one
+  // trip; the rows are the last statement's.
+  ResultTable RunUnderSavepoint(const std::vector<BoundText>& statements, int32_t max_rows,
+                                bool begin) {
     holds_work_ = true;
     try {
-      if (params.empty()) return RunUnderSavepointInOneTrip(sql, max_rows, begin);
-      return RunBoundUnderSavepointInOneTrip(sql, params, max_rows, begin);
+      return RunBoundUnderSavepointInOneTrip(statements, max_rows, begin);
     } catch (...) {
-      try {
-        RunRaw("ROLLBACK TO SAVEPOINT talvo_statement", {}, 0);
-        RunRaw("RELEASE SAVEPOINT talvo_statement", {}, 0);
-      } catch (...) {
-        // The statement's own failure is the one to report.
-      }
+      RollBackStatement();
       throw;
+    }
+  }
+
+  void RollBackStatement() noexcept {
+    try {
+      RunRaw("ROLLBACK TO SAVEPOINT talvo_statement", {}, 0);
+      RunRaw("RELEASE SAVEPOINT talvo_statement", {}, 0);
+    } catch (...) {
+      // The statement's own failure is the one to report.
     }
   }
 
@@ -345,7 +376,7 @@ class PostgresSession final : public Session {
   // The savepoint, the statement and the release sent as one simple query:
   // one round trip instead of three.  The server stops at the first error,
   // so a failing statement leaves the savepoint for the caller to roll back
-  // to.  (Statements with bound parameters take the three-trip path.)
+  // to.  (Statements with bound values go in one pipeline, below.)
   ResultTable RunUnderSavepointInOneTrip(const std::string& sql, int32_t max_rows, bool begin) {
     const std::string text = std::string(begin ? "BEGIN;\n" : "") + "SAVEPOINT talvo_statement;\n" +
                              sql + "\n;RELEASE SAVEPOINT talvo_statement";
@@ -366,34 +397,88 @@ class PostgresSession final : public Session {
     return ReadTable(results[results.size() - 2].get(), max_rows);
   }
 
-  // The same for a statement with bound values, which the simple query
-  // protocol cannot carry: the three go out in one pipeline and are
-  // answered together.  The server skips what follows a failure up to the
-  // pipeline's end, so a failing statement leaves the savepoint, as above.
-  ResultTable RunBoundUnderSavepointInOneTrip(const std::string& sql,
-                                              const std::vector<Variant>& params, int32_t max_rows,
-                                              bool begin) {
+  // The same for statements with bound values, which the simple query
+  // protocol cannot carry: they go out in one pipeline between the
+  // savepoint and its release and are answered together.  The server skips
+  // what follows a failure up to the pipeline's end, so a failing statement
+  // leaves the savepoint, as above.  Each statement runs prepared, under a
+  // name kept per connection (prepared in the same pipeline on first use):
+  // a write repeated with other values is parsed and planned once, as the
+  // reads in QueryBound are.
+  ResultTable RunBoundUnderSavepointInOneTrip(const std::vector<BoundText>& statements,
+                                              int32_t max_rows, bool begin) {
+    std::vector<Pipelined> pipelined;
+    for (const BoundText& statement : statements) {
+      Pipelined entry{&statement.text, {}, {}, {}};
+      for (const Variant& value : statement.values) entry.texts.push_back(ParameterText(value));
+      for (const auto& text : entry.texts) entry.values.push_back(text ? text->c_str() : nullptr);
+      pipelined.push_back(std::move(entry));
+    }
+    for (int attempt = 0;; ++attempt) {
+      for (Pipelined& entry : pipelined) entry.name = statements_.NameInPipeline(*entry.sql);
+      const std::vector<ResultPtr> answers = SendUnderSavepoint(pipelined, begin && attempt == 0);
+      auto failure = std::find_if(answers.begin(), answers.end(), [](const ResultPtr& answer) {
+        const ExecStatusType status = answer ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
+        return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+      });
+      if (failure == answers.end()) return ReadTable(answers[answers.size() - 2].get(), max_rows);
+      const PGresult* failed = failure->get();
+      const char* state = failed ? PQresultErrorField(failed, PG_DIAG_SQLSTATE) : nullptr;
+      const std::string code = state ? state : "";
+      // 26000: the server no longer has a statement; 0A000: "cached plan
+      // must not change result type" after its table changed.  Either way
+      // the statements are prepared again, once, after the savepoint is
+      // rolled back to.  A statement prepared in a failed pipeline is
+      // prepared again too.
+      const bool stale = attempt == 0 && (code == "26000" || code == "0A000");
+      for (const Pipelined& entry : pipelined) {
+        if (entry.name.prepare || stale) statements_.Forget(*entry.sql);
+      }
+      if (!stale) {
+        RaisePostgresFailure(code, failed ? PQresultErrorMessage(failed) : PQerrorMessage(conn_));
+      }
+      RunRaw("ROLLBACK TO SAVEPOINT talvo_statement", {}, 0);
+      RunRaw("RELEASE SAVEPOINT talvo_statement", {}, 0);
+    }
+  }
+
+  // A statement of a pipeline: its text, the text form of its values, and
+  // the name it runs prepared under.
+  struct Pipelined {
+    const std::string* sql;
     std::vector<std::optional<std::string>> texts;
-    for (const Variant& value : params) texts.push_back(ParameterText(value));
-    std::vector<const char*> pointers;
-    for (const auto& text : texts) pointers.push_back(text ? text->c_str() : nullptr);
+    std::vector<const char*> values;
+    PreparedStatements::Name name;
+  };
+
+  // (BEGIN,) the savepoint, each statement (after its preparation where its
+  // name asks for it) and the release, in one pipeline; the first result
+  // of each, read up to the pipeline's end before the connection serves
+  // anything else.
+  std::vector<ResultPtr> SendUnderSavepoint(const std::vector<Pipelined>& statements, bool begin) {
     if (!PQenterPipelineMode(conn_)) RaisePostgresFailure("", PQerrorMessage(conn_));
     struct Leave {
       PGconn* conn;
       ~Leave() { PQexitPipelineMode(conn); }
     } leave{conn_};
-    auto send = [&](const char* text, const std::vector<const char*>& values) {
-      return PQsendQueryParams(conn_, text, static_cast<int>(values.size()), nullptr, values.data(),
-                               nullptr, nullptr, 0) != 0;
+    auto send = [&](const char* text) {
+      return PQsendQueryParams(conn_, text, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
     };
-    const bool sent = (!begin || send("BEGIN", {})) && send("SAVEPOINT talvo_statement", {}) &&
-                      send(sql.c_str(), pointers) &&
-                      send("RELEASE SAVEPOINT talvo_statement", {}) && PQpipelineSync(conn_);
-    // Every answer is read, up to the pipeline's end, before the connection
-    // serves anything else: the first result of each statement is kept.
+    auto send_statement = [&](const Pipelined& entry) {
+      const char* name = entry.name.name.c_str();
+      return (!entry.name.prepare || PQsendPrepare(conn_, name, entry.sql->c_str(), 0, nullptr)) &&
+             PQsendQueryPrepared(conn_, name, static_cast<int>(entry.values.size()),
+                                 entry.values.data(), nullptr, nullptr, 0);
+    };
+    bool sent = (!begin || send("BEGIN")) && send("SAVEPOINT talvo_statement");
+    int count = (begin ? 1 : 0) + 2;  // (BEGIN,) the savepoint and the release
+    for (const Pipelined& entry : statements) {
+      sent = sent && send_statement(entry);
+      count += entry.name.prepare ? 2 : 1;
+    }
+    sent = sent && send("RELEASE SAVEPOINT talvo_statement") && PQpipelineSync(conn_);
     std::vector<ResultPtr> answers;
-    const int statements = begin ? 4 : 3;
-    for (int statement = 0; sent && statement < statements; ++statement) {
+    for (int statement = 0; sent && statement < count; ++statement) {
       ResultPtr first(nullptr, &PQclear);
       while (PGresult* next = PQgetResult(conn_)) {
         if (first) {
@@ -409,15 +494,13 @@ class PostgresSession final : public Session {
       PQclear(next);
       if (end) break;
     }
-    if (!sent) RaisePostgresFailure("", PQerrorMessage(conn_));
-    for (const ResultPtr& answer : answers) {
-      const ExecStatusType status = answer ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
-      if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) continue;
-      const char* state = answer ? PQresultErrorField(answer.get(), PG_DIAG_SQLSTATE) : nullptr;
-      RaisePostgresFailure(state ? state : "",
-                           answer ? PQresultErrorMessage(answer.get()) : PQerrorMessage(conn_));
+    if (!sent) {
+      for (const Pipelined& entry : statements) {
+        if (entry.name.prepare) statements_.Forget(*entry.sql);
+      }
+      RaisePostgresFailure("", PQerrorMessage(conn_));
     }
-    return ReadTable(answers[statements - 2].get(), max_rows);
+    return answers;
   }
 
   ResultTable RunRaw(const std::string& sql, const std::vector<Variant>& params, int32_t max_rows) {
