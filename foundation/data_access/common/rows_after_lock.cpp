@@ -47,7 +47,10 @@ std::optional<std::vector<Variant>> ReadAfterLockingRows(Connection& connection,
   BoundText lock =
       Bound("SELECT 1 FROM " + std::string(table) + " WHERE " + std::string(condition));
   lock.text += " FOR UPDATE";
-  const BoundText read = Bound(own->Adapt(query));
+  sql::StatementForm form = own->Prepare(query);
+  const BoundText read = form.bound
+                             ? BoundText{std::move(form.bound->text), std::move(form.bound->values)}
+                             : BoundText{std::move(form.adapted), {}};
   ResultTable table_read = own->session().QueryBoundAfter(lock, read, 1);
   if (table_read.rows.empty()) return std::nullopt;
   return std::move(table_read.rows.front());
