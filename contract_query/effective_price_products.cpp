@@ -85,7 +85,7 @@ class ProductLookup {
       chosen.push_back({begin + static_cast<size_t>(entry), ProductPrice(*rows)});
     }
     CloseRecordset(rows);
-    if (!tiered.empty()) ApplyTiers(tiered, chosen);
+    if (!tiered.empty()) PriceTieredLines(tiered, chosen);
     for (Chosen& product : chosen) {
       result_->Add(entries[product.entry].key, Variant(std::move(product.values)));
     }
@@ -93,7 +93,8 @@ class ProductLookup {
 
   // Replaces the price and discount of the tiered lines among `chosen`
   // (each key's entry is its place there) by those of their tiers.
-  void ApplyTiers(const std::vector<price::ChosenLineKey>& tiered, std::vector<Chosen>& chosen) {
+  void PriceTieredLines(const std::vector<price::ChosenLineKey>& tiered,
+                        std::vector<Chosen>& chosen) {
     price::AddProductTiersQuery(*sql_, tiered, quantity_);
     db::RecordsetPtr rows = connection_->Open(sql_->Value(), db::CursorType::Static);
     rows->Detach();

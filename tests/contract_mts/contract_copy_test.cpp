@@ -65,14 +65,6 @@ class ContractCopyTest : public testing::ContractDocumentsTest {
     Upload(testing::kContractDocument, header, "drawing.pdf", "drawing", 1);
     return header;
   }
-  Variant LineColumn(int32_t header, int32_t line, const std::string& column) {
-    return QueryValue("SELECT " + column + " FROM CONTRACTLINE WHERE CONTRACTHEADERID = " +
-                      std::to_string(header) + " AND CONTRACTLINEID = " + std::to_string(line));
-  }
-  Variant HeaderColumn(int32_t header, const std::string& column) {
-    return QueryValue("SELECT " + column +
-                      " FROM CONTRACTHEADER WHERE CONTRACTHEADERID = " + std::to_string(header));
-  }
   int32_t Copy(int32_t header, const DictionaryPtr& values) {
     return Contract("CopyContract", {Variant(header), Variant(values)}).ToLong();
   }

@@ -42,14 +42,6 @@ class ContractFromQuotationTest : public testing::ContractDocumentsTest {
     errors = args[2];
     return result.AsDictionary();
   }
-  Variant LineColumn(int32_t header, int32_t line, const std::string& column) {
-    return QueryValue("SELECT " + column + " FROM CONTRACTLINE WHERE CONTRACTHEADERID = " +
-                      std::to_string(header) + " AND CONTRACTLINEID = " + std::to_string(line));
-  }
-  Variant HeaderColumn(int32_t header, const std::string& column) {
-    return QueryValue("SELECT " + column +
-                      " FROM CONTRACTHEADER WHERE CONTRACTHEADERID = " + std::to_string(header));
-  }
   void SetRate(const char* from, const char* to, double rate) {
     CallByName(
         GetComponent("MerexCommon.Currency"), "SetRate",

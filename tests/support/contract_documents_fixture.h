@@ -79,6 +79,16 @@ class ContractDocumentsTest : public AttachmentTest {
     return CallByName(lines_, method, std::move(args));
   }
 
+  // One column of a stored line or header, as written.
+  Variant LineColumn(int32_t header, int32_t line, const std::string& column) {
+    return QueryValue("SELECT " + column + " FROM CONTRACTLINE WHERE CONTRACTHEADERID = " +
+                      std::to_string(header) + " AND CONTRACTLINEID = " + std::to_string(line));
+  }
+  Variant HeaderColumn(int32_t header, const std::string& column) {
+    return QueryValue("SELECT " + column +
+                      " FROM CONTRACTHEADER WHERE CONTRACTHEADERID = " + std::to_string(header));
+  }
+
   int32_t NewHeader(std::initializer_list<std::pair<const char*, Variant>> entries = {}) {
     auto values = Dictionary::Create();
     for (const auto& [key, value] : entries) values->Add(Variant(key), value);

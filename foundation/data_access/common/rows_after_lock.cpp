@@ -10,13 +10,12 @@
 namespace talvo::db {
 namespace {
 
-// `sql` with its literals taken out as values, as the record sets' reads
-// are, so that the statement is prepared once for every value.
-BoundText Bound(const std::string& sql) {
-  if (std::optional<sql::BoundStatement> bound = sql::BindLiterals(sql, Engine::PostgreSQL)) {
-    return {std::move(bound->text), std::move(bound->values)};
-  }
-  return {sql, {}};
+// `sql` with its literals taken out as values where `bound` has them, as
+// the record sets' reads are, so that the statement is prepared once for
+// every value; `sql` as it is otherwise.
+BoundText Bound(std::string sql, std::optional<sql::BoundStatement> bound) {
+  if (bound) return {std::move(bound->text), std::move(bound->values)};
+  return {std::move(sql), {}};
 }
 
 std::optional<std::vector<Variant>> FirstRow(Connection& connection, std::string_view query) {
@@ -44,13 +43,12 @@ std::optional<std::vector<Variant>> ReadAfterLockingRows(Connection& connection,
   // The lock is PostgreSQL's own text, as LockRowsForUpdate sends it (the
   // values bound take nothing from FOR UPDATE, which closes it); the query
   // is adapted as any other.
-  BoundText lock =
-      Bound("SELECT 1 FROM " + std::string(table) + " WHERE " + std::string(condition));
+  const std::string lock_text =
+      "SELECT 1 FROM " + std::string(table) + " WHERE " + std::string(condition);
+  BoundText lock = Bound(lock_text, sql::BindLiterals(lock_text, Engine::PostgreSQL));
   lock.text += " FOR UPDATE";
   sql::StatementForm form = own->Prepare(query);
-  const BoundText read = form.bound
-                             ? BoundText{std::move(form.bound->text), std::move(form.bound->values)}
-                             : BoundText{std::move(form.adapted), {}};
+  const BoundText read = Bound(std::move(form.adapted), std::move(form.bound));
   ResultTable table_read = own->session().QueryBoundAfter(lock, read, 1);
   if (table_read.rows.empty()) return std::nullopt;
   return std::move(table_read.rows.front());

@@ -151,9 +151,17 @@ bool IsPlainSelect(const TokenList& tokens) {
 
 }  // namespace
 
+bool IsBindableLiteral(TokenKind kind, std::string_view text) {
+  if (kind == TokenKind::String) return text.size() >= 2 && text.back() == '\'';  // terminated
+  if (kind != TokenKind::Number) return false;
+  int32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
 std::optional<Variant> BindableValue(TokenKind kind, std::string_view text) {
+  if (!IsBindableLiteral(kind, text)) return std::nullopt;
   if (kind == TokenKind::String) {
-    if (text.size() < 2 || text.back() != '\'') return std::nullopt;  // unterminated
     std::string value;
     value.reserve(text.size() - 2);
     for (std::size_t k = 1; k + 1 < text.size(); ++k) {
@@ -162,14 +170,16 @@ std::optional<Variant> BindableValue(TokenKind kind, std::string_view text) {
     }
     return Variant(std::move(value));
   }
-  if (kind != TokenKind::Number) return std::nullopt;
   int32_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  std::from_chars(text.data(), text.data() + text.size(), number);
   return Variant(number);
 }
 
 std::optional<BoundStatement> BindLiterals(std::string_view sql, Engine engine) {
+  // A statement that starts with another word (INSERT, UPDATE, ...) binds
+  // nothing: told without reading the whole text.
+  const std::string_view first = FirstWord(sql);
+  if (!first.empty() && !EqualsNoCase(first, "SELECT")) return std::nullopt;
   return BindLiterals(TokenList(sql), engine);
 }
 

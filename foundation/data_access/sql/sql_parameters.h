@@ -40,6 +40,8 @@ std::optional<BoundStatement> BindLiterals(std::string_view sql, Engine engine);
 // ('it''s' -> it's) or a whole number that fits 32 bits; nothing for any
 // other literal (a decimal, a larger number, an unterminated text).
 std::optional<Variant> BindableValue(TokenKind kind, std::string_view text);
+// Whether BindableValue gives a value, told without making it.
+bool IsBindableLiteral(TokenKind kind, std::string_view text);
 
 // The same over the statement's tokens, when the caller has them already.
 std::optional<BoundStatement> BindLiterals(const TokenList& tokens, Engine engine);

@@ -28,18 +28,12 @@ constexpr std::size_t kSeenForms = 16384;
 constexpr int64_t kNumberStandIn = 1'900'000'000;
 constexpr char kTextStandInMark = '\x01';
 
-bool IsBindable(const LiteralSpan& span, std::string_view sql) {
-  const std::string_view text = sql.substr(span.begin, span.end - span.begin);
-  if (span.kind == TokenKind::String) return text.size() >= 2 && text.back() == '\'';
-  int32_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
 // The bindable literals of `sql`, in order.
 std::vector<LiteralSpan> BindableSpans(std::string_view sql) {
   std::vector<LiteralSpan> spans = LiteralSpans(sql);
-  std::erase_if(spans, [&](const LiteralSpan& span) { return !IsBindable(span, sql); });
+  std::erase_if(spans, [&](const LiteralSpan& span) {
+    return !IsBindableLiteral(span.kind, sql.substr(span.begin, span.end - span.begin));
+  });
   return spans;
 }
 
