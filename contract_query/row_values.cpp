@@ -48,16 +48,42 @@ FieldPositions FindFields(const db::Recordset& rows, const SafeArray& field_name
   return positions;
 }
 
+namespace {
+
+// The value for one element of the array: moved out of the row when its
+// column is asked for once, else copied.
+Variant TakeElement(std::vector<Variant>& row, const FieldPositions& fields, size_t element,
+                    bool null_to_empty) {
+  Variant& value = row[static_cast<size_t>(fields.columns[element])];
+  if (null_to_empty && value.IsNull()) return Variant("");
+  return fields.once[element] ? std::move(value) : value;
+}
+
+}  // namespace
+
 KeyedValues TakeKeyedRow(db::Recordset& rows, const FieldPositions& fields, bool null_to_empty) {
   std::vector<Variant> row = rows.TakeValues();
-  KeyedValues keyed{row.at(0), SafeArray(0, fields.upper)};
-  for (int32_t k : IndexRange(fields.lower, fields.upper)) {
-    const auto element = static_cast<size_t>(k - fields.lower);
-    Variant& value = row[static_cast<size_t>(fields.columns[element])];
-    Variant taken = fields.once[element] ? std::move(value) : value;
-    keyed.values.At(k) = null_to_empty ? NullToEmpty(std::move(taken)) : std::move(taken);
+  Variant key = row.at(0);
+  const size_t count = fields.columns.size();
+  if (fields.lower != 0) {
+    // Names with other bounds: the array still runs from 0, places before
+    // the names' lower bound staying Empty (and bounds it cannot hold fail
+    // as such an array does).
+    SafeArray values(0, fields.upper);
+    for (size_t element = 0; element < count; ++element) {
+      values.At(fields.lower + static_cast<int32_t>(element)) =
+          TakeElement(row, fields, element, null_to_empty);
+    }
+    return {std::move(key), std::move(values)};
   }
-  return keyed;
+  // Each value goes straight to its place: a listing builds one array per
+  // row, and every extra move of its values shows.
+  VariantList values;
+  values.reserve(count);
+  for (size_t element = 0; element < count; ++element) {
+    values.push_back(TakeElement(row, fields, element, null_to_empty));
+  }
+  return {std::move(key), SafeArray::FromList(std::move(values))};
 }
 
 }  // namespace talvo::contract_query

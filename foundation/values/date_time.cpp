@@ -103,7 +103,71 @@ std::string DateTime::ToIso() const {
   return buf;
 }
 
+namespace {
+
+// `count` decimal digits at `at`, or -1.
+int FixedDigits(std::string_view text, size_t at, size_t count) {
+  if (at + count > text.size()) return -1;
+  int value = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+bool CharAt(std::string_view text, size_t at, char wanted) {
+  return at < text.size() && text[at] == wanted;
+}
+
+}  // namespace
+
+std::optional<DateTime::Stamp> DateTime::ReadStamp(std::string_view text) {
+  Stamp stamp;
+  Parts& p = stamp.parts;
+  p.year = FixedDigits(text, 0, 4);
+  p.month = FixedDigits(text, 5, 2);
+  p.day = FixedDigits(text, 8, 2);
+  if (p.year < 0 || p.month < 0 || p.day < 0 || !CharAt(text, 4, '-') || !CharAt(text, 7, '-')) {
+    return std::nullopt;
+  }
+  size_t end = 10;
+  if (CharAt(text, 10, ' ') || CharAt(text, 10, 'T')) {
+    p.hour = FixedDigits(text, 11, 2);
+    p.minute = FixedDigits(text, 14, 2);
+    p.second = FixedDigits(text, 17, 2);
+    if (p.hour < 0 || p.minute < 0 || p.second < 0 || !CharAt(text, 13, ':') ||
+        !CharAt(text, 16, ':')) {
+      return std::nullopt;
+    }
+    end = 19;
+    if (CharAt(text, end, '.')) {
+      size_t digits = end + 1;
+      while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+      stamp.fraction = text.substr(end, digits - end);
+      end = digits;
+    }
+  }
+  stamp.rest = text.substr(end);
+  return stamp;
+}
+
 std::optional<DateTime> DateTime::Parse(const std::string& text) {
+  std::string_view trimmed(text);
+  while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+  if (auto stamp = ReadStamp(trimmed)) {
+    std::string_view rest = stamp->rest;
+    const bool has_time = rest.size() < trimmed.size() - 10;
+    if (has_time && !rest.empty() && rest.front() == 'Z') rest.remove_prefix(1);  // UTC marker
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    const Parts& p = stamp->parts;
+    // Anything else takes the general road below, which reads it alike.
+    if (rest.empty() && ValidDate(p.year, p.month, p.day) && p.hour <= 23 && p.minute <= 59 &&
+        p.second <= 59) {
+      return FromParts(p.year, p.month, p.day, p.hour, p.minute, p.second);
+    }
+  }
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   int consumed = 0;
   const char* t = text.c_str();

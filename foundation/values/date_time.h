@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace talvo {
 
@@ -47,6 +48,19 @@ struct DateTime {
   // Accepts "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]", "YYYY-MM-DDTHH:MM[:SS]" and
   // "MM/DD/YYYY[ HH:MM[:SS]]".  Returns nothing when the text is no date.
   static std::optional<DateTime> Parse(const std::string& text);
+
+  // The fixed-width form every engine writes, "YYYY-MM-DD" with an
+  // optional "[ T]HH:MM:SS" and an optional fraction of a second, read
+  // digit by digit: dates are read by the thousand per listing, and the
+  // general parsers above cost a scan per field.  Nothing is checked but
+  // the shape; `rest` is the text after the form (after the fraction's
+  // digits, which `fraction` holds with their point).
+  struct Stamp {
+    Parts parts{};
+    std::string_view fraction;
+    std::string_view rest;
+  };
+  static std::optional<Stamp> ReadStamp(std::string_view text);
 
   friend bool operator==(DateTime a, DateTime b) { return a.serial == b.serial; }
   friend bool operator<(DateTime a, DateTime b) { return a.serial < b.serial; }

@@ -21,7 +21,8 @@ namespace {
 
 void SafeArray::Allocate() {
   int64_t total = 1;
-  for (const Bound& b : bounds_) {
+  for (int d = 0; d < dimensions_; ++d) {
+    const Bound& b = bounds_[static_cast<size_t>(d)];
     const int64_t count = CountOf(b.lower, b.upper);
     if (count > kMaxElements) TooLarge(count);
     total *= count;  // at most 2^48: no overflow
@@ -30,12 +31,12 @@ void SafeArray::Allocate() {
   data_.resize(static_cast<size_t>(total));
 }
 
-SafeArray::SafeArray(int32_t lower, int32_t upper) : bounds_{{lower, upper}} {
+SafeArray::SafeArray(int32_t lower, int32_t upper) : bounds_{{{lower, upper}}}, dimensions_(1) {
   Allocate();
 }
 
 SafeArray::SafeArray(int32_t lower1, int32_t upper1, int32_t lower2, int32_t upper2)
-    : bounds_{{lower1, upper1}, {lower2, upper2}} {
+    : bounds_{{{lower1, upper1}, {lower2, upper2}}}, dimensions_(2) {
   Allocate();
 }
 
@@ -44,7 +45,7 @@ SafeArray SafeArray::FromList(VariantList values, int32_t lower) {
   if (count > kMaxElements) TooLarge(count);
   // The last index must itself be a 32-bit index.
   if (int64_t{lower} + count - 1 > std::numeric_limits<int32_t>::max()) OutOfRange();
-  SafeArray array(lower, static_cast<int32_t>(int64_t{lower} + count - 1));
+  SafeArray array(Unallocated{}, lower, static_cast<int32_t>(int64_t{lower} + count - 1));
   array.data_ = std::move(values);
   return array;
 }
@@ -100,7 +101,7 @@ const Variant& SafeArray::At(int32_t i, int32_t j) const {
 }
 
 void SafeArray::RedimPreserve(int32_t new_upper) {
-  Bound& last = bounds_.back();
+  Bound& last = bounds_[static_cast<size_t>(dimensions_ - 1)];
   if (int64_t{new_upper} < int64_t{last.lower} - 1) OutOfRange();
   const int32_t old_upper = last.upper;
   last.upper = new_upper;
@@ -114,7 +115,7 @@ void SafeArray::RedimPreserve(int32_t new_upper) {
 
 bool SafeArray::operator==(const SafeArray& other) const {
   if (Dimensions() != other.Dimensions()) return false;
-  for (size_t d = 0; d < bounds_.size(); ++d) {
+  for (size_t d = 0; d < static_cast<size_t>(dimensions_); ++d) {
     if (bounds_[d].lower != other.bounds_[d].lower || bounds_[d].upper != other.bounds_[d].upper)
       return false;
   }

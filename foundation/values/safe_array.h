@@ -11,6 +11,7 @@
 // with "Out of memory" (7) before any storage is taken.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -37,7 +38,7 @@ class SafeArray {
   // A one-dimensional array of the given values starting at `lower`.
   static SafeArray FromList(VariantList values, int32_t lower = 0);
 
-  int Dimensions() const { return static_cast<int>(bounds_.size()); }
+  int Dimensions() const { return dimensions_; }
   int32_t LBound(int dimension = 1) const;
   int32_t UBound(int dimension = 1) const;
   // Number of elements in a dimension (0 for an empty array).
@@ -69,12 +70,19 @@ class SafeArray {
     int32_t upper;
     int32_t length() const { return static_cast<int32_t>(CountOf(lower, upper)); }
   };
+  // Bounds without storage yet, for FromList.
+  struct Unallocated {};
+  SafeArray(Unallocated, int32_t lower, int32_t upper)
+      : bounds_{{{lower, upper}}}, dimensions_(1) {}
   // Takes the storage the bounds need, refusing sizes above kMaxElements.
   void Allocate();
   size_t Offset(int32_t index) const;
   size_t Offset(int32_t index1, int32_t index2) const;
 
-  std::vector<Bound> bounds_;
+  // Held in place: arrays are built per row of a result, and a second
+  // allocation per array would cost as much as its values.
+  std::array<Bound, 2> bounds_{};
+  int dimensions_ = 1;
   std::vector<Variant> data_;
 };
 

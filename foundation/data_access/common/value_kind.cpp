@@ -78,29 +78,23 @@ std::string TimestampText(DateTime value) {
 }
 
 std::optional<DateTime> ParseTimestamp(std::string_view text) {
-  std::string copy(text);
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
-  if (std::sscanf(copy.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) != 3) return std::nullopt;
-  const char* rest = copy.c_str() + used;
+  // The engine writes its timestamps in one form; whatever follows it (a
+  // zone, an era) is not read.
+  const std::optional<DateTime::Stamp> stamp = DateTime::ReadStamp(text);
+  if (!stamp) return std::nullopt;
+  const DateTime::Parts& p = stamp->parts;
   double fraction = 0;
-  if (*rest == ' ' || *rest == 'T') {
-    int time_used = 0;
-    if (std::sscanf(rest + 1, "%2d:%2d:%2d%n", &h, &mi, &s, &time_used) != 3) return std::nullopt;
-    rest += 1 + time_used;
-    if (*rest == '.') {
-      const char* digits = rest;
-      ++rest;
-      while (*rest >= '0' && *rest <= '9') ++rest;
-      std::from_chars(digits, rest, fraction);
-    }
+  if (!stamp->fraction.empty()) {
+    std::from_chars(stamp->fraction.data(), stamp->fraction.data() + stamp->fraction.size(),
+                    fraction);
   }
   DateTime date;
   try {
-    date = DateTime::FromParts(y, mo, d);
+    date = DateTime::FromParts(p.year, p.month, p.day);
   } catch (const Failure&) {
     return std::nullopt;
   }
-  const double days = (h * 3600 + mi * 60 + s + fraction) / 86400.0;
+  const double days = (p.hour * 3600 + p.minute * 60 + p.second + fraction) / 86400.0;
   return DateTime::FromSerial(date.serial >= 0 ? date.serial + days : date.serial - days);
 }
 

@@ -85,6 +85,45 @@ TEST(DateTimeValue, SerialsPartsAndText) {
   EXPECT_EQ(DateTime::FromParts(1899, 12, 29).serial, -1.0);
 }
 
+// The fixed-width form is read digit by digit and everything else by the
+// general reader: both must answer alike at the edges of the form.
+TEST(DateTimeValue, TextsReadAsDatesOrRefused) {
+  const DateTime day = DateTime::FromParts(2024, 3, 31);
+  const DateTime time = DateTime::FromParts(2024, 3, 31, 12, 34, 56);
+  const struct {
+    const char* text;
+    std::optional<DateTime> expected;
+  } cases[] = {
+      {"2024-03-31", day},
+      {"  2024-03-31", day},
+      {"2024-3-31", day},  // the loose form
+      {"03/31/2024", day},
+      {"2024-03-31 12:34:56", time},
+      {"2024-03-31T12:34:56", time},
+      {"2024-03-31 12:34:56.789", time},  // fractions are dropped
+      {"2024-03-31T12:34:56Z", time},
+      {"2024-03-31 12:34:56.5Z ", time},
+      {"2024-03-31 12:34", DateTime::FromParts(2024, 3, 31, 12, 34, 0)},
+      {"2024-03-31Z", std::nullopt},  // a zone without a time
+      {"2024-03-31 ", std::nullopt},  // a blank where the time would start
+      {"2024-03-31 12:34:56+02", std::nullopt},
+      {"2024-02-30", std::nullopt},
+      {"2024-03-31 24:00:00", std::nullopt},
+      {"2024-03-31 12:60:00", std::nullopt},
+      {"20240-03-31", std::nullopt},
+      {"2024-03-31x", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<DateTime> read = DateTime::Parse(c.text);
+    ASSERT_EQ(read.has_value(), c.expected.has_value());
+    if (read) {
+      EXPECT_EQ(*read, *c.expected);
+    }
+  }
+}
+
 TEST(DateTimeValue, ClockCanBeFixed) {
   Clock::Set(DateTime::FromParts(2026, 1, 15, 9, 30, 0));
   EXPECT_EQ(Clock::Now().ToIso(), "2026-01-15 09:30:00");
