@@ -46,7 +46,7 @@ void MemoryRecordset::RebuildView() {
     if (!filter_expression_ || filter_expression_->Matches([&](std::string_view name) {
           const int column = FindColumn(name);
           if (column < 0) rs::Raise(rs::kBadArguments);
-          return rows_[i].values[column];
+          return rows_[i].Value(static_cast<size_t>(column));
         })) {
       view_.push_back(i);
     }
@@ -137,12 +137,12 @@ Variant MemoryRecordset::Field(std::string_view name) const {
   CheckOpen();
   const int column = FindColumn(name);
   if (column < 0) rs::Raise(rs::kItemNotFound);
-  return CurrentRow().values[column];
+  return CurrentRow().Value(static_cast<size_t>(column));
 }
 
 Variant MemoryRecordset::Field(int32_t index) const {
   const size_t column = VisibleColumn(index);
-  return CurrentRow().values[column];
+  return CurrentRow().Value(column);
 }
 
 std::vector<Variant> MemoryRecordset::TakeValues() {
@@ -150,6 +150,9 @@ std::vector<Variant> MemoryRecordset::TakeValues() {
   RecordsetRow& row = CurrentRow();
   const auto visible = row.values.begin() + static_cast<std::ptrdiff_t>(hidden_count_);
   if (lock_ != LockType::ReadOnly) return std::vector<Variant>(visible, row.values.end());
+  // The row's own storage when every column is visible: one allocation
+  // less per row of a listing.
+  if (hidden_count_ == 0) return std::exchange(row.values, {});
   std::vector<Variant> values(std::make_move_iterator(visible),
                               std::make_move_iterator(row.values.end()));
   for (auto value = visible; value != row.values.end(); ++value) *value = Variant();
@@ -279,7 +282,7 @@ SafeArray MemoryRecordset::GetRows() {
   for (long r = 0; r < count; ++r) {
     const RecordsetRow& row = rows_[view_[first + r]];
     for (int32_t f = 0; f < fields; ++f) {
-      rows.At(f, static_cast<int32_t>(r)) = row.values[hidden_count_ + f];
+      rows.At(f, static_cast<int32_t>(r)) = row.Value(hidden_count_ + static_cast<size_t>(f));
     }
   }
   position_ = static_cast<long>(view_.size());

@@ -22,10 +22,17 @@ struct RecordsetColumn {
 enum class RowState { Unchanged, Modified, New };
 
 struct RecordsetRow {
+  // Empty once TakeValues moved them out of a read-only set: every column
+  // then reads Empty (see Value).
   std::vector<Variant> values;
   std::vector<Variant> original;  // as read (or last written); empty when read-only
   std::vector<bool> changed;      // columns set since then
   RowState state = RowState::Unchanged;
+
+  const Variant& Value(size_t column) const {
+    static const Variant kTaken;
+    return column < values.size() ? values[column] : kTaken;
+  }
 };
 
 // Where and how changed rows are written back.
