@@ -8,7 +8,10 @@ namespace talvo::bench {
 
 sqlite3* OpenSqliteClient(const std::string& path) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  // Without the library's per-call locking, as the system's sessions open
+  // theirs: with it every value read takes and frees a mutex.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close_v2(db);
     throw std::runtime_error("cannot open " + path + ": " + message);
