@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -272,9 +273,15 @@ void GuardedServer::Release(const std::string& client) {
   if (--clients_[client] == 0) clients_.erase(client);
 }
 
-// Between requests on a kept-alive connection: waits in short slices so
-// that a stopping server does not wait out the keep-alive time.
+// Between requests on a kept-alive connection: looks for the next request
+// for `spin_wait` first (see ConnectionLimits), then waits in short slices
+// so that a stopping server does not wait out the keep-alive time.
 bool GuardedServer::WaitForNextRequest(socket_t sock) const {
+  const auto look_until = SteadyClock::now() + limits_.spin_wait;
+  while (SteadyClock::now() < look_until) {
+    if (WaitFor(sock, POLLIN, milliseconds(0))) return true;
+    sched_yield();
+  }
   auto until = SteadyClock::now() + limits_.keep_alive_timeout;
   while (svr_sock_ != INVALID_SOCKET && SteadyClock::now() < until) {
     if (WaitFor(sock, POLLIN, milliseconds(100))) return true;

@@ -44,6 +44,13 @@ struct ConnectionLimits {
   size_t keep_alive_requests = 100000;
   size_t per_client = kDefaultPerClient;
   size_t workers = DefaultWorkers();
+  // After an answer, how long a worker keeps looking for the connection's
+  // next request before it sleeps.  A page sends its calls one after the
+  // other, and waking a sleeping thread costs tens of microseconds on a
+  // virtual machine (an interrupt through the host), as much as a price
+  // lookup; looking yields the processor to any other ready thread, so a
+  // busy server loses little to it.  0 sleeps at once.
+  std::chrono::microseconds spin_wait{50};
 };
 
 class GuardedServer : public httplib::Server {

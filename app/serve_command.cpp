@@ -30,6 +30,7 @@ struct ServeOptions {
   size_t max_body = 1024 * 1024;
   double header_timeout = 10;  // seconds
   size_t per_client = ConnectionLimits{}.per_client;
+  int64_t spin_wait = ConnectionLimits{}.spin_wait.count();  // microseconds
   bool quiet = false;
 };
 
@@ -68,6 +69,7 @@ ConnectionLimits LimitsFor(const ServeOptions& options) {
   limits.header_timeout =
       std::chrono::milliseconds(static_cast<int64_t>(options.header_timeout * 1000));
   limits.per_client = options.per_client;
+  limits.spin_wait = std::chrono::microseconds(options.spin_wait);
   return limits;
 }
 
@@ -177,6 +179,13 @@ void AddServeCommand(CLI::App& app, const GlobalOptions& globals, int& exit_code
                    "Connections one client address may hold open at once")
       ->capture_default_str()
       ->check(CLI::Range(size_t{1}, size_t{1000}));
+  serve
+      ->add_option("--spin-wait", options->spin_wait,
+                   "Microseconds a worker looks for a kept-alive connection's next request "
+                   "before it sleeps (0: sleep at once); saves a thread wake-up per call to "
+                   "clients that send their calls one after the other")
+      ->capture_default_str()
+      ->check(CLI::Range(int64_t{0}, int64_t{10000}));
   serve->add_flag("--quiet", options->quiet, "Do not log each request on standard error");
   serve->callback([&globals, &exit_code, options] { exit_code = RunServe(globals, *options); });
 }

@@ -117,6 +117,21 @@ void OverHttp(benchmark::State& state, const DataSet* set) {
   }
 }
 
+// GET /health (the server opens its connection and runs a trivial query):
+// what any call over HTTP costs before it does its work.
+void HealthOverHttp(benchmark::State& state, const DataSet* set) {
+  Server* server = ServerFor(set);
+  if (server->port() == 0) {
+    state.SkipWithError("talvo serve did not start");
+    return;
+  }
+  httplib::Client client("127.0.0.1", server->port());
+  client.set_keep_alive(true);
+  for (auto _ : state) {
+    if (!Answered(state, client.Get("/health"))) return;
+  }
+}
+
 void InProcess(benchmark::State& state, const DataSet* set) {
   set->database->Select();
   ObjectPtr query = GetComponent("TalvoContract.Contract");
@@ -224,6 +239,10 @@ void RegisterHttpBenchmarks(const DataSet& set) {
   benchmark::RegisterBenchmark((prefix + "/CallOverHttp/http").c_str(), [data](
                                                                             benchmark::State& s) {
     OverHttp(s, data);
+  })->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark((prefix + "/CallOverHttp/health").c_str(), [data](
+                                                                              benchmark::State& s) {
+    HealthOverHttp(s, data);
   })->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark((prefix + "/CallOverHttp/in_process").c_str(),
                                [data](benchmark::State& s) { InProcess(s, data); })

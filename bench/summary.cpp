@@ -95,6 +95,15 @@ void SummaryReporter::PrintSummary() const {
         std::printf(
             "  /call over HTTP            %s  in process %s (ratio %.2fx, goal <= 2x: %s)\n",
             Time(*http).c_str(), Time(*local).c_str(), ratio, ratio <= 2 ? "met" : "missed");
+        // The part of the ratio no component can change: the round trip of a
+        // request that does no work, on this machine and its kernel.
+        if (const double* health = find(set + "/CallOverHttp/health")) {
+          std::printf(
+              "  /call over HTTP            of which GET /health alone %s; the call's own work "
+              "over HTTP %s against %s in process (%.2fx)\n",
+              Time(*health).c_str(), Time(*http - *health).c_str(), Time(*local).c_str(),
+              (*http - *health) / *local);
+        }
       }
     }
     if (const double* batch = find(set + "/CreateContractLine/batch")) {

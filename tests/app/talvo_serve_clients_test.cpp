@@ -112,6 +112,40 @@ TEST(TalvoServeSlowClients, HeadersThatNeverEndAreCutOff) {
   EXPECT_TRUE(cut_off) << "a client trickling header bytes kept its connection";
 }
 
+// A worker looks for a kept-alive connection's next request for a while
+// before it sleeps: requests that come at once, after a pause, or two in
+// one write are all answered on the same connection, whatever the wait.
+TEST(TalvoServeKeepAlive, RequestsComeAtOnceAfterAPauseOrTogether) {
+  ScratchFolder folder;
+  for (const char* spin_wait : {"0", "50", "10000"}) {
+    SCOPED_TRACE(spin_wait);
+    BackgroundServer server(folder, {"--spin-wait", spin_wait});
+    RawConnection client(server.port());
+    const std::string health = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+    auto answers = [](const std::string& received) {
+      size_t count = 0;
+      for (size_t at = received.find("HTTP/1.1 200"); at != std::string::npos;
+           at = received.find("HTTP/1.1 200", at + 1)) {
+        ++count;
+      }
+      return count;
+    };
+    bool closed = false;
+    ASSERT_TRUE(client.Send(health));
+    EXPECT_EQ(answers(client.Receive(300, &closed)), 1u);
+    ASSERT_TRUE(client.Send(health));  // while the worker may still be looking
+    EXPECT_EQ(answers(client.Receive(300, &closed)), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // after it slept
+    ASSERT_TRUE(client.Send(health + health));
+    EXPECT_EQ(answers(client.Receive(300, &closed)), 2u);
+    EXPECT_FALSE(closed);
+  }
+  testing::Finished refused =
+      testing::RunTalvo({"serve", "--spin-wait", "-1"}, folder.path().string());
+  EXPECT_NE(refused.exit_code, 0);
+  EXPECT_NE(refused.err.find("--spin-wait"), std::string::npos) << refused.err;
+}
+
 TEST(TalvoServeBody, ADeclaredBodyAboveTheLimitIsRefusedBeforeItIsSent) {
   ScratchFolder folder;
   BackgroundServer server(folder);
