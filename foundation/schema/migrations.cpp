@@ -21,6 +21,7 @@ const std::vector<Migration>& Migrations() {
       ErpExchangeTablesMigration(),            // 13
       ResultKeyMigration(),                    // 14
       SuiteReferenceTablesMigration(),         // 15
+      PriceTermsIndexesMigration(),            // 16
   };
   return migrations;
 }

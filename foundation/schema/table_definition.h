@@ -109,6 +109,8 @@ Migration ErpExchangeTablesMigration();
 Migration ResultKeyMigration();
 // References from the suite's other modules (suite_reference_tables.cpp).
 Migration SuiteReferenceTablesMigration();
+// The price indexes with the terms of a candidate line (price_terms_indexes.cpp).
+Migration PriceTermsIndexesMigration();
 
 // SQLite keeps text stored in a column declared numeric ("12x" in an
 // amount); these triggers make such a write fail, as PostgreSQL's number

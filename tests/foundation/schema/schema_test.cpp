@@ -7,6 +7,7 @@
 #include "foundation/errors/failure.h"
 #include "foundation/schema/schema.h"
 #include "foundation/schema/table_definition.h"
+#include "foundation/values/text.h"
 #include "tests/support/test_database.h"
 
 namespace talvo::schema {
@@ -161,6 +162,62 @@ TEST_F(SchemaTest, StatementsForBothEngines) {
   EXPECT_NE(sqlite.find("TITLE TEXT COLLATE NOCASE"), std::string::npos);
   EXPECT_NE(postgres.find("TITLE CITEXT"), std::string::npos);
   EXPECT_NE(postgres.find("EXPORTED SMALLINT NOT NULL DEFAULT 0"), std::string::npos);
+}
+
+// The columns of an index, in order, as the engine's catalogue lists them.
+std::string IndexColumns(db::Connection& connection, db::Engine engine, const std::string& index) {
+  std::string columns;
+  if (engine == db::Engine::SQLite) {
+    db::RecordsetPtr rows =
+        connection.Open("SELECT name FROM pragma_index_info('" + index + "') ORDER BY seqno");
+    for (; !rows->IsEOF(); rows->MoveNext()) {
+      columns += (columns.empty() ? "" : ", ") + UpperCase(rows->Field(int32_t{0}).ToString());
+    }
+    CloseRecordset(rows);
+    return columns;
+  }
+  db::RecordsetPtr rows =
+      connection.Open("SELECT indexdef FROM pg_indexes WHERE indexname = lower('" + index + "')");
+  if (!rows->IsEOF()) {
+    const std::string definition = UpperCase(rows->Field(int32_t{0}).ToString());
+    const size_t open = definition.rfind('(');
+    columns = definition.substr(open + 1, definition.rfind(')') - open - 1);
+  }
+  CloseRecordset(rows);
+  return columns;
+}
+
+// A database of version 15 has the price indexes without the terms of a
+// line; the upgrade replaces them, and a fresh database has them at once.
+TEST_F(SchemaTest, PriceIndexesCarryTheTermsOfALine) {
+  db::ConnectionSettings settings;
+  settings.text = database().CreateScratchDatabase("talvo_terms_" + std::to_string(::getpid()));
+  db::ConnectionPtr connection = db::OpenConnection(settings);
+  Upgrade(*connection);
+  const std::string product =
+      "PRODID, LINESTATUS, UNIT, CONTRACTHEADERID, EFFECTIVEDATE, EXPIRYDATE, ADMINOFFICE";
+  const std::string commodity = "COMMCODE, " + product;
+  auto expect_terms = [&] {
+    EXPECT_EQ(IndexColumns(*connection, engine(), "IX_CONTRACTLINE_PRICE_PRODUCT"), product);
+    EXPECT_EQ(IndexColumns(*connection, engine(), "IX_CONTRACTLINE_PRICE_COMMODITY"), commodity);
+  };
+  expect_terms();
+  // Back to version 15's indexes.
+  for (const char* index : {"IX_CONTRACTLINE_PRICE_PRODUCT", "IX_CONTRACTLINE_PRICE_COMMODITY"}) {
+    connection->ExecuteNative(std::string("DROP INDEX ") + index);
+  }
+  connection->ExecuteNative(
+      "CREATE INDEX IX_CONTRACTLINE_PRICE_PRODUCT ON CONTRACTLINE (PRODID, LINESTATUS, UNIT)");
+  connection->ExecuteNative(
+      "CREATE INDEX IX_CONTRACTLINE_PRICE_COMMODITY ON CONTRACTLINE "
+      "(COMMCODE, PRODID, LINESTATUS, UNIT)");
+  connection->ExecuteNative("DELETE FROM TALVO_SCHEMA_VERSION WHERE VERSION >= 16");
+  EXPECT_EQ(IndexColumns(*connection, engine(), "IX_CONTRACTLINE_PRICE_PRODUCT"),
+            "PRODID, LINESTATUS, UNIT");
+  EXPECT_EQ(Upgrade(*connection), LatestVersion());
+  expect_terms();
+  CloseConnection(connection);
+  db::ClosePooledConnections();
 }
 
 // Tiers are always read in quantity order; the index delivers them so, and

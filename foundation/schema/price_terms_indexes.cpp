@@ -1,0 +1,38 @@
+// Version 16: the price indexes carry the terms a candidate line is judged by.
+//
+// A lookup finds its candidates through the product or the commodity index,
+// then keeps those of the asked partner, valid on the asked date, for every
+// office or the asked one.  With the indexes of version 4 each candidate
+// cost a read of its line row (for the dates and the office) before its
+// header was read for the partner, and most candidates of a product or a
+// commodity belong to other partners.  With the header, the dates and the
+// office in the index, a candidate is judged from the index and its header
+// alone, and only the lines that qualify are read.  The new indexes begin
+// with the old ones' columns, which therefore go.
+#include "foundation/schema/table_definition.h"
+
+namespace talvo::schema {
+
+Migration PriceTermsIndexesMigration() {
+  Migration migration;
+  migration.version = 16;
+  migration.description = "price indexes with the terms of a candidate line";
+  for (const char* index : {"IX_CONTRACTLINE_PRICE_PRODUCT", "IX_CONTRACTLINE_PRICE_COMMODITY"}) {
+    const std::string drop = std::string("DROP INDEX IF EXISTS ") + index;
+    migration.sqlite_statements.push_back(drop);
+    migration.postgres_statements.push_back(drop);
+  }
+  const std::vector<std::string> terms = {"CONTRACTHEADERID", "EFFECTIVEDATE", "EXPIRYDATE",
+                                          "ADMINOFFICE"};
+  std::vector<std::string> product = {"PRODID", "LINESTATUS", "UNIT"};
+  std::vector<std::string> commodity = {"COMMCODE", "PRODID", "LINESTATUS", "UNIT"};
+  product.insert(product.end(), terms.begin(), terms.end());
+  commodity.insert(commodity.end(), terms.begin(), terms.end());
+  migration.indexes = {
+      {"IX_CONTRACTLINE_PRICE_PRODUCT", "CONTRACTLINE", product},
+      {"IX_CONTRACTLINE_PRICE_COMMODITY", "CONTRACTLINE", commodity},
+  };
+  return migration;
+}
+
+}  // namespace talvo::schema
