@@ -69,6 +69,12 @@ void SummaryReporter::PrintSummary() const {
                                                                                : 0;
           if (goal > 0) {
             std::printf(", goal <= %.1fx: %s", goal, ratio <= goal ? "met" : "missed");
+            // What the component adds to the engine's work: the part of a
+            // miss that the component stack, not the engine, spends.
+            if (ratio > goal) {
+              std::printf("; %s of each call outside the statement",
+                          Time(*component - *baseline).c_str());
+            }
           }
           std::printf(")");
         }

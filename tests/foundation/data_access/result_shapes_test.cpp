@@ -38,16 +38,23 @@ TEST(ResultShapes, KnowsTheQueriesThatOnlyAskForColumns) {
       {"DELETE FROM T WHERE 0=1", false},
       {"SELECT * FROM T WHERE 0=1 FOR UPDATE", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(db::AsksForShapeOnly(db::sql::TokenList(c.sql)), c.shape_only) << c.sql;
+  for (const Case& c : cases)
+    EXPECT_EQ(db::AsksForShapeOnly(db::sql::TokenList(c.sql)), c.shape_only) << c.sql;
 }
 
 TEST_F(ResultShapesTest, ColumnsFollowASchemaChangeAndRowsGoIn) {
   Execute("CREATE TABLE SHAPETEST (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
   const char* kShape = "SELECT * FROM SHAPETEST WHERE 0=1";
+  // A statement that reads rows (none here) is kept prepared, and its
+  // columns with it.
+  const char* kRow = "SELECT * FROM SHAPETEST WHERE ID = 8";
   EXPECT_EQ(Columns(kShape), (std::vector<std::string>{"ID", "NAME"}));
   EXPECT_EQ(Columns(kShape), (std::vector<std::string>{"ID", "NAME"}));
+  EXPECT_EQ(Columns(kRow), (std::vector<std::string>{"ID", "NAME"}));
+  EXPECT_EQ(Columns(kRow), (std::vector<std::string>{"ID", "NAME"}));
   Execute("ALTER TABLE SHAPETEST ADD COLUMN CODE VARCHAR(5)");
   EXPECT_EQ(Columns(kShape), (std::vector<std::string>{"ID", "NAME", "CODE"}));
+  EXPECT_EQ(Columns(kRow), (std::vector<std::string>{"ID", "NAME", "CODE"}));
   for (int32_t id : {1, 2}) {
     db::ConnectionPtr connection = Connect();
     db::RecordsetPtr row =

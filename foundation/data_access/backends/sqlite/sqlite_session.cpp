@@ -117,12 +117,16 @@ class Statement {
     // the table as it was when the statement was first prepared.
     bool row_read = Step();
     const int count = sqlite3_column_count(stmt_);
-    table.columns.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      const char* name = sqlite3_column_name(stmt_, i);
-      table.columns.push_back(
-          {UpperCase(name ? name : ""), KindOfDeclaredType(sqlite3_column_decltype(stmt_, i))});
-    }
+    table.columns = cache_.Columns(stmt_, [&] {
+      std::vector<ResultColumn> columns;
+      columns.reserve(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(stmt_, i);
+        columns.push_back(
+            {UpperCase(name ? name : ""), KindOfDeclaredType(sqlite3_column_decltype(stmt_, i))});
+      }
+      return columns;
+    });
     for (; row_read; row_read = Step()) {
       std::vector<Variant> row;
       row.reserve(count);

@@ -55,6 +55,19 @@ void StatementCache::Release(sqlite3_stmt* statement) {
   Evict();
 }
 
+std::vector<ResultColumn> StatementCache::Columns(
+    sqlite3_stmt* statement, const std::function<std::vector<ResultColumn>()>& read) {
+  auto found = busy_.find(statement);
+  if (found == busy_.end()) return read();  // prepared for one use only
+  Entry& entry = entries_[*found->second];
+  const int preparation = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (entry.columns_preparation != preparation) {
+    entry.columns = read();
+    entry.columns_preparation = preparation;
+  }
+  return entry.columns;
+}
+
 // Drops the least recently used statements not in use beyond the capacity.
 void StatementCache::Evict() {
   for (auto use = uses_.end(); entries_.size() > capacity_ && use != uses_.begin();) {

@@ -11,9 +11,13 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "foundation/data_access/session.h"
 
 namespace talvo::db {
 
@@ -35,11 +39,21 @@ class StatementCache {
   void Release(sqlite3_stmt* statement);
   void Clear();
 
+  // The result columns of a statement from Acquire, made by `read` once per
+  // preparation of a kept statement: naming and typing every column of a
+  // "SELECT *" costs more than reading a row.  SQLite prepares a kept
+  // statement again after a schema change, which may change its columns,
+  // so they are read again then.
+  std::vector<ResultColumn> Columns(sqlite3_stmt* statement,
+                                    const std::function<std::vector<ResultColumn>()>& read);
+
  private:
   struct Entry {
     sqlite3_stmt* statement = nullptr;
     std::list<std::string>::iterator use;  // place in `uses_`
     bool busy = false;
+    std::vector<ResultColumn> columns;
+    int columns_preparation = -1;  // preparations counted when `columns` were read
   };
 
   sqlite3_stmt* Prepare(const std::string& sql, bool keep) const;
