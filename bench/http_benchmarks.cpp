@@ -99,19 +99,27 @@ bool Answered(benchmark::State& state, const httplib::Result& answer) {
   return false;
 }
 
-void OverHttp(benchmark::State& state, const DataSet* set) {
+// A keep-alive client of the data set's server; none (the benchmark
+// skipped) when the server did not start.
+std::unique_ptr<httplib::Client> ClientOf(benchmark::State& state, const DataSet* set) {
   Server* server = ServerFor(set);
   if (server->port() == 0) {
     state.SkipWithError("talvo serve did not start");
-    return;
+    return nullptr;
   }
-  httplib::Client client("127.0.0.1", server->port());
-  client.set_keep_alive(true);
+  auto client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+  client->set_keep_alive(true);
+  return client;
+}
+
+void OverHttp(benchmark::State& state, const DataSet* set) {
+  std::unique_ptr<httplib::Client> client = ClientOf(state, set);
+  if (!client) return;
   std::vector<std::string> bodies;
   for (const PriceQuestion& q : set->tier_questions) bodies.push_back(Json(q));
   size_t i = 0;
   for (auto _ : state) {
-    if (!Answered(state, client.Post("/call", bodies[i++ % bodies.size()], "application/json"))) {
+    if (!Answered(state, client->Post("/call", bodies[i++ % bodies.size()], "application/json"))) {
       return;
     }
   }
@@ -120,15 +128,10 @@ void OverHttp(benchmark::State& state, const DataSet* set) {
 // GET /health (the server opens its connection and runs a trivial query):
 // what any call over HTTP costs before it does its work.
 void HealthOverHttp(benchmark::State& state, const DataSet* set) {
-  Server* server = ServerFor(set);
-  if (server->port() == 0) {
-    state.SkipWithError("talvo serve did not start");
-    return;
-  }
-  httplib::Client client("127.0.0.1", server->port());
-  client.set_keep_alive(true);
+  std::unique_ptr<httplib::Client> client = ClientOf(state, set);
+  if (!client) return;
   for (auto _ : state) {
-    if (!Answered(state, client.Get("/health"))) return;
+    if (!Answered(state, client->Get("/health"))) return;
   }
 }
 
@@ -179,11 +182,8 @@ bool HoldsLines(benchmark::State& state, int32_t header, int64_t expected) {
 // component.
 void CreateLinesOverBatch(benchmark::State& state, const DataSet* set) {
   set->database->Select();
-  Server* server = ServerFor(set);
-  if (server->port() == 0) {
-    state.SkipWithError("talvo serve did not start");
-    return;
-  }
+  std::unique_ptr<httplib::Client> client = ClientOf(state, set);
+  if (!client) return;
   const int32_t header = DraftContract();
   const std::string call =
       "{\"progid\":\"TalvoContractMTS.ContractLine\",\"method\":\"CreateContractLine\","
@@ -194,10 +194,8 @@ void CreateLinesOverBatch(benchmark::State& state, const DataSet* set) {
   std::string body = "{\"calls\":[";
   for (int i = 0; i < kBatchLines; ++i) body += (i ? "," : "") + call;
   body += "]}";
-  httplib::Client client("127.0.0.1", server->port());
-  client.set_keep_alive(true);
   for (auto _ : state) {
-    if (!Answered(state, client.Post("/batch", body, "application/json"))) return;
+    if (!Answered(state, client->Post("/batch", body, "application/json"))) return;
   }
   if (!HoldsLines(state, header, state.iterations() * kBatchLines)) return;
   state.SetItemsProcessed(state.iterations() * kBatchLines);

@@ -17,10 +17,11 @@ Migration PriceTermsIndexesMigration() {
   Migration migration;
   migration.version = 16;
   migration.description = "price indexes with the terms of a candidate line";
-  for (const char* index : {"IX_CONTRACTLINE_PRICE_PRODUCT", "IX_CONTRACTLINE_PRICE_COMMODITY"}) {
-    const std::string drop = std::string("DROP INDEX IF EXISTS ") + index;
-    migration.sqlite_statements.push_back(drop);
-    migration.postgres_statements.push_back(drop);
+  for (auto* statements : {&migration.sqlite_statements, &migration.postgres_statements}) {
+    *statements = {
+        "DROP INDEX IF EXISTS IX_CONTRACTLINE_PRICE_PRODUCT",
+        "DROP INDEX IF EXISTS IX_CONTRACTLINE_PRICE_COMMODITY",
+    };
   }
   const std::vector<std::string> terms = {"CONTRACTHEADERID", "EFFECTIVEDATE", "EXPIRYDATE",
                                           "ADMINOFFICE"};
