@@ -31,7 +31,7 @@ std::string ResultColumn(const std::string& requested) {
 }
 
 FieldPositions FindFields(const db::Recordset& rows, const SafeArray& field_names) {
-  FieldPositions positions{field_names.LBound(), field_names.UBound(), {}};
+  FieldPositions positions{field_names.LBound(), field_names.UBound(), {}, {}};
   for (int32_t k : IndexRange(positions.lower, positions.upper)) {
     const std::string wanted = ResultColumn(field_names.At(k).ToString());
     int32_t found = -1;
@@ -44,6 +44,11 @@ FieldPositions FindFields(const db::Recordset& rows, const SafeArray& field_name
   for (int32_t column : positions.columns) {
     positions.once.push_back(
         std::count(positions.columns.begin(), positions.columns.end(), column) == 1);
+  }
+  positions.in_order = positions.lower == 0 &&
+                       static_cast<size_t>(rows.FieldCount()) == positions.columns.size() + 1;
+  for (size_t k = 0; k < positions.columns.size() && positions.in_order; ++k) {
+    positions.in_order = positions.columns[k] == static_cast<int32_t>(k) + 1;
   }
   return positions;
 }
@@ -63,6 +68,17 @@ Variant TakeElement(std::vector<Variant>& row, const FieldPositions& fields, siz
 
 KeyedValues TakeKeyedRow(db::Recordset& rows, const FieldPositions& fields, bool null_to_empty) {
   std::vector<Variant> row = rows.TakeValues();
+  if (fields.in_order) {
+    // The row's own storage becomes the array: one allocation less per row.
+    Variant key = std::move(row.at(0));
+    row.erase(row.begin());
+    if (null_to_empty) {
+      for (Variant& value : row) {
+        if (value.IsNull()) value = Variant("");
+      }
+    }
+    return {std::move(key), SafeArray::FromList(std::move(row))};
+  }
   Variant key = row.at(0);
   const size_t count = fields.columns.size();
   if (fields.lower != 0) {

@@ -44,6 +44,10 @@ struct FieldPositions {
   // Whether the element's column is asked for once (its value can be moved
   // out of the row rather than copied).
   std::vector<bool> once;
+  // Whether the result is the key column followed by exactly the named
+  // columns in order, and the names start at 0: a row then becomes its
+  // array in place.
+  bool in_order = false;
 };
 
 FieldPositions FindFields(const db::Recordset& rows, const SafeArray& field_names);
