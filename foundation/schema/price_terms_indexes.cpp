@@ -17,12 +17,10 @@ Migration PriceTermsIndexesMigration() {
   Migration migration;
   migration.version = 16;
   migration.description = "price indexes with the terms of a candidate line";
-  for (auto* statements : {&migration.sqlite_statements, &migration.postgres_statements}) {
-    *statements = {
-        "DROP INDEX IF EXISTS IX_CONTRACTLINE_PRICE_PRODUCT",
-        "DROP INDEX IF EXISTS IX_CONTRACTLINE_PRICE_COMMODITY",
-    };
-  }
+  migration.RunOnBothEngines({
+      "DROP INDEX IF EXISTS IX_CONTRACTLINE_PRICE_PRODUCT",
+      "DROP INDEX IF EXISTS IX_CONTRACTLINE_PRICE_COMMODITY",
+  });
   const std::vector<std::string> terms = {"CONTRACTHEADERID", "EFFECTIVEDATE", "EXPIRYDATE",
                                           "ADMINOFFICE"};
   std::vector<std::string> product = {"PRODID", "LINESTATUS", "UNIT"};

@@ -19,13 +19,11 @@ Migration ResultKeyMigration() {
   Migration migration;
   migration.version = 14;
   migration.description = "contract result key";
-  for (auto* statements : {&migration.sqlite_statements, &migration.postgres_statements}) {
-    *statements = {
-        "CREATE UNIQUE INDEX IF NOT EXISTS UX_CONTRACTRESULT_KEY ON CONTRACTRESULT "
-        "(CONTRACTHEADERID, CONTRACTLINEID, PLANTCODE, RESULTTYPE)",
-        "DROP INDEX IF EXISTS IX_CONTRACTRESULT_LINE",
-    };
-  }
+  migration.RunOnBothEngines({
+      "CREATE UNIQUE INDEX IF NOT EXISTS UX_CONTRACTRESULT_KEY ON CONTRACTRESULT "
+      "(CONTRACTHEADERID, CONTRACTLINEID, PLANTCODE, RESULTTYPE)",
+      "DROP INDEX IF EXISTS IX_CONTRACTRESULT_LINE",
+  });
   return migration;
 }
 

@@ -25,13 +25,11 @@ Migration ScheduleKeyAndExpiryIndexesMigration() {
   Migration migration;
   migration.version = 9;
   migration.description = "delivery schedule key, category and expiry indexes";
-  for (auto* statements : {&migration.sqlite_statements, &migration.postgres_statements}) {
-    *statements = {
-        "DROP INDEX IF EXISTS IX_CONTRACTDELSCHEDULE_LINE",
-        "CREATE UNIQUE INDEX IF NOT EXISTS UX_CONTRACTDELSCHEDULE_DATE ON CONTRACTDELSCHEDULE "
-        "(CONTRACTHEADERID, CONTRACTLINEID, DELIVERYDATE)",
-    };
-  }
+  migration.RunOnBothEngines({
+      "DROP INDEX IF EXISTS IX_CONTRACTDELSCHEDULE_LINE",
+      "CREATE UNIQUE INDEX IF NOT EXISTS UX_CONTRACTDELSCHEDULE_DATE ON CONTRACTDELSCHEDULE "
+      "(CONTRACTHEADERID, CONTRACTLINEID, DELIVERYDATE)",
+  });
   migration.indexes = {
       {"IX_CONTRACTHEADER_CATEGORY", "CONTRACTHEADER", {"CATEGORYID", "HEADERSTATUS"}},
       {"IX_CONTRACTLINE_EXPIRY", "CONTRACTLINE", {"EXPIRYDATE"}},

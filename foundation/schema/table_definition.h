@@ -71,6 +71,12 @@ struct Migration {
   // the tables use).
   std::vector<std::string> sqlite_statements;
   std::vector<std::string> postgres_statements;
+
+  // Statements both engines take as written (index changes, mostly).
+  void RunOnBothEngines(const std::vector<std::string>& statements) {
+    sqlite_statements = statements;
+    postgres_statements = statements;
+  }
 };
 
 // Every migration, in version order (migrations.cpp).
