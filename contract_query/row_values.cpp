@@ -79,27 +79,16 @@ KeyedValues TakeKeyedRow(db::Recordset& rows, const FieldPositions& fields, bool
     }
     return {std::move(key), SafeArray::FromList(std::move(row))};
   }
+  // Names asked twice, the key asked for, or names with other bounds: the
+  // array still runs from 0, places before the names' lower bound staying
+  // Empty (and bounds it cannot hold fail as such an array does).
   Variant key = row.at(0);
-  const size_t count = fields.columns.size();
-  if (fields.lower != 0) {
-    // Names with other bounds: the array still runs from 0, places before
-    // the names' lower bound staying Empty (and bounds it cannot hold fail
-    // as such an array does).
-    SafeArray values(0, fields.upper);
-    for (size_t element = 0; element < count; ++element) {
-      values.At(fields.lower + static_cast<int32_t>(element)) =
-          TakeElement(row, fields, element, null_to_empty);
-    }
-    return {std::move(key), std::move(values)};
+  SafeArray values(0, fields.upper);
+  for (size_t element = 0; element < fields.columns.size(); ++element) {
+    values.At(fields.lower + static_cast<int32_t>(element)) =
+        TakeElement(row, fields, element, null_to_empty);
   }
-  // Each value goes straight to its place: a listing builds one array per
-  // row, and every extra move of its values shows.
-  VariantList values;
-  values.reserve(count);
-  for (size_t element = 0; element < count; ++element) {
-    values.push_back(TakeElement(row, fields, element, null_to_empty));
-  }
-  return {std::move(key), SafeArray::FromList(std::move(values))};
+  return {std::move(key), std::move(values)};
 }
 
 }  // namespace talvo::contract_query

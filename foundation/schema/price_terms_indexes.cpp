@@ -21,15 +21,15 @@ Migration PriceTermsIndexesMigration() {
       "DROP INDEX IF EXISTS IX_CONTRACTLINE_PRICE_PRODUCT",
       "DROP INDEX IF EXISTS IX_CONTRACTLINE_PRICE_COMMODITY",
   });
-  const std::vector<std::string> terms = {"CONTRACTHEADERID", "EFFECTIVEDATE", "EXPIRYDATE",
-                                          "ADMINOFFICE"};
-  std::vector<std::string> product = {"PRODID", "LINESTATUS", "UNIT"};
-  std::vector<std::string> commodity = {"COMMCODE", "PRODID", "LINESTATUS", "UNIT"};
-  product.insert(product.end(), terms.begin(), terms.end());
-  commodity.insert(commodity.end(), terms.begin(), terms.end());
   migration.indexes = {
-      {"IX_CONTRACTLINE_PRICE_PRODUCT", "CONTRACTLINE", product},
-      {"IX_CONTRACTLINE_PRICE_COMMODITY", "CONTRACTLINE", commodity},
+      {"IX_CONTRACTLINE_PRICE_PRODUCT",
+       "CONTRACTLINE",
+       {"PRODID", "LINESTATUS", "UNIT", "CONTRACTHEADERID", "EFFECTIVEDATE", "EXPIRYDATE",
+        "ADMINOFFICE"}},
+      {"IX_CONTRACTLINE_PRICE_COMMODITY",
+       "CONTRACTLINE",
+       {"COMMCODE", "PRODID", "LINESTATUS", "UNIT", "CONTRACTHEADERID", "EFFECTIVEDATE",
+        "EXPIRYDATE", "ADMINOFFICE"}},
   };
   return migration;
 }

@@ -13,10 +13,11 @@ Migration TierIndexesMigration() {
   Migration migration;
   migration.version = 5;
   migration.description = "tier indexes in quantity order";
+  migration.RunOnBothEngines({
+      "DROP INDEX IF EXISTS IX_CONTRACTPRICE_LINE",
+      "DROP INDEX IF EXISTS IX_CONTRACTDISCOUNT_LINE",
+  });
   for (const char* table : {"CONTRACTPRICE", "CONTRACTDISCOUNT"}) {
-    const std::string drop = std::string("DROP INDEX IF EXISTS IX_") + table + "_LINE";
-    migration.sqlite_statements.push_back(drop);
-    migration.postgres_statements.push_back(drop);
     migration.indexes.push_back({std::string("IX_") + table + "_QUANTITY",
                                  table,
                                  {"CONTRACTHEADERID", "CONTRACTLINEID", "QUANTITY"}});

@@ -30,13 +30,13 @@ sqlite3_stmt* StatementCache::Acquire(const std::string& sql) {
     if (entry.busy) return Prepare(sql, false);  // in use further up: one of its own
     uses_.splice(uses_.begin(), uses_, entry.use);
     entry.busy = true;
-    busy_[entry.statement] = &found->first;
+    busy_[entry.statement] = &entry;
     return entry.statement;
   }
   sqlite3_stmt* statement = Prepare(sql, true);
   uses_.push_front(sql);
   auto [added, inserted] = entries_.emplace(sql, Entry{statement, uses_.begin(), true});
-  busy_[statement] = &added->first;
+  busy_[statement] = &added->second;
   Evict();
   return statement;
 }
@@ -50,7 +50,7 @@ void StatementCache::Release(sqlite3_stmt* statement) {
   }
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  entries_[*found->second].busy = false;
+  found->second->busy = false;
   busy_.erase(found);
   Evict();
 }
@@ -59,7 +59,7 @@ std::vector<ResultColumn> StatementCache::Columns(
     sqlite3_stmt* statement, const std::function<std::vector<ResultColumn>()>& read) {
   auto found = busy_.find(statement);
   if (found == busy_.end()) return read();  // prepared for one use only
-  Entry& entry = entries_[*found->second];
+  Entry& entry = *found->second;
   const int preparation = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
   if (entry.columns_preparation != preparation) {
     entry.columns = read();

@@ -63,7 +63,9 @@ class StatementCache {
   size_t capacity_;
   std::unordered_map<std::string, Entry> entries_;
   std::list<std::string> uses_;  // most recently used first
-  std::unordered_map<sqlite3_stmt*, const std::string*> busy_;
+  // The entries of the kept statements in use (entries in use are never
+  // evicted, so the pointers hold).
+  std::unordered_map<sqlite3_stmt*, Entry*> busy_;
 };
 
 }  // namespace talvo::db
