@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "app/caller_paths.h"
+#include "app/served_methods.h"
 #include "foundation/errors/failure.h"
 #include "foundation/framework/configuration.h"
 #include "foundation/values/text.h"
@@ -9,68 +11,37 @@
 namespace talvo::app {
 namespace {
 
-// Components that exist for the system itself: "*" leaves them out.
-constexpr std::string_view kSystemComponents[] = {
-    "Merex.Configuration",      "Merex.Log",
-    "MerexLibrary.Utilities",   "MerexMembership.User",
-    "Merex.ReferentialChecker", "Talvo.MasterData",
-    "Talvo.I18NText",
-    // The posted form of a request: filled by POST /upload only.
-    "MerexLibrary.Upload",
-};
-
-// Methods of otherwise public components that replace stored records the
-// system relies on.
-constexpr std::string_view kSystemMethods[] = {
-    "MerexCommon.Currency.SetRate",
-    "NordeResponse.RFIResponse.SetResponse",
-    // The tendering product's definitions and the routing they drive: a
-    // page approves through TalvoContractMTS.Contract, never by moving a
-    // route itself.
-    "NordeWorkflow.MaintainWorkflow.SetApprover",
-    "NordeWorkflow.MaintainWorkflow.DeleteApprover",
-    "NordeWorkflow.MaintainWorkflow.RouteNext",
-    "NordeWorkflow.MaintainWorkflow.DeleteRoutingInfo",
-    "NordeCategory.Category.SetCategoryField",
-    "NordeGeneralMTS.Period.SetPeriod",
-    "NordeResponse.ResponseProcessor.UpdateCRTForApprovedContracts",
-    // The ERP exchange and what it reads: a page exports through
-    // TalvoContractMTS.Contract, never by handing the ERP a request itself.
-    "NordeExchange.Out.ProcessRequest",
-    "NordeExchange.Out.RecordActivity",
-    "NordeGeneral.Plant.SetPlant",
-    "NordeGeneral.Contact.SetContact",
-    "NordeTemplate.Attribute.SetAttribute",
-    "NordeTemplate.Attribute.SetDisplayName",
-};
-
-// Methods whose answer is a credential: never served.
-constexpr std::string_view kNeverServed[] = {"Merex.Configuration.GetConnectionString",
-                                             "Merex.Configuration.GetValue"};
-
 std::string Qualified(std::string_view prog_id, std::string_view method) {
   return std::string(prog_id) + "." + std::string(method);
-}
-
-template <size_t N>
-bool Listed(const std::string_view (&list)[N], std::string_view name) {
-  for (std::string_view entry : list) {
-    if (EqualsNoCase(entry, name)) return true;
-  }
-  return false;
 }
 
 bool IsSeparator(char c) {
   return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+[[noreturn]] void Refuse(const std::string& why) {
+  throw Failure(err::kPermissionDenied, kCallablePolicySource, "Permission denied: " + why);
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  return UpperCase(std::string(text)).find(part) != std::string::npos;
+}
+
 }  // namespace
+
+bool IsSecretName(std::string_view name) {
+  for (std::string_view part : {"PASSWORD", "PASSWD", "PWD", "SECRET", "TOKEN", "CREDENTIAL"}) {
+    if (Contains(name, part)) return true;
+  }
+  // API_KEY, PRIVATEKEY, ... but not KEYWORDS.
+  return name.size() >= 3 && EqualsNoCase(name.substr(name.size() - 3), "KEY");
+}
 
 CallablePolicy::CallablePolicy() = default;
 
 CallablePolicy CallablePolicy::FromList(std::string_view list) {
   CallablePolicy policy;
-  policy.all_public_ = false;
+  policy.default_list_ = false;
   size_t i = 0;
   while (i < list.size()) {
     while (i < list.size() && IsSeparator(list[i])) ++i;
@@ -79,7 +50,7 @@ CallablePolicy CallablePolicy::FromList(std::string_view list) {
     if (end == i) break;
     std::string_view entry = list.substr(i, end - i);
     if (entry == "*") {
-      policy.all_public_ = true;
+      policy.default_list_ = true;
     } else {
       policy.entries_.emplace_back(entry);
     }
@@ -97,26 +68,44 @@ CallablePolicy CallablePolicy::ForSite() {
 }
 
 bool CallablePolicy::Allows(std::string_view prog_id, std::string_view method) const {
+  const Exposure exposure = DefaultExposure(prog_id, method);
+  if (exposure == Exposure::Never) return false;
   const std::string qualified = Qualified(prog_id, method);
-  if (Listed(kNeverServed, qualified)) return false;
   for (const std::string& entry : entries_) {
-    if (EqualsNoCase(entry, prog_id) || EqualsNoCase(entry, qualified)) return true;
+    if (EqualsNoCase(entry, qualified)) return true;
+    if (EqualsNoCase(entry, prog_id) && exposure != Exposure::Internal) return true;
   }
-  return all_public_ && !Listed(kSystemComponents, prog_id) && !Listed(kSystemMethods, qualified);
+  return default_list_ && exposure == Exposure::Served;
 }
 
 void CallablePolicy::Check(std::string_view prog_id, std::string_view method) const {
   if (Allows(prog_id, method)) return;
   const std::string qualified = Qualified(prog_id, method);
-  if (Listed(kNeverServed, qualified)) {
-    throw Failure(
-        err::kPermissionDenied, kCallablePolicySource,
-        "Permission denied: " + qualified + " answers credentials and is never called over HTTP");
+  switch (DefaultExposure(prog_id, method)) {
+    case Exposure::Never:
+      Refuse(qualified + " answers credentials and is never called over HTTP");
+    case Exposure::Internal:
+      Refuse(qualified +
+             " is internal to its component and not callable over HTTP on this site (a site "
+             "opens it by its full name in the key Callable of section SERVE)");
+    default:
+      Refuse(qualified +
+             " is not callable over HTTP on this site (the site allows it with the key "
+             "Callable of section SERVE in its configuration)");
   }
-  throw Failure(err::kPermissionDenied, kCallablePolicySource,
-                "Permission denied: " + qualified +
-                    " is not callable over HTTP on this site (the site allows it with the key "
-                    "Callable of section SERVE in its configuration)");
+}
+
+void CallablePolicy::CheckArguments(std::string_view prog_id, std::string_view method,
+                                    const VariantList& args) const {
+  if (ReadsParameterByName(prog_id, method) && !args.empty() && args[0].IsString() &&
+      IsSecretName(args[0].ToString())) {
+    Refuse("the parameter " + args[0].ToString() + " holds a secret and is never read over HTTP");
+  }
+  if (const PathArguments* paths = PathArgumentsOf(prog_id, method)) {
+    for (size_t index : paths->indexes) {
+      if (index < args.size()) RequireInSiteFiles(args[index], Qualified(prog_id, method));
+    }
+  }
 }
 
 }  // namespace talvo::app

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/failure_report.h"
 #include "app/global_options.h"
+#include "app/served_methods.h"
 #include "foundation/components/component_host.h"
 
 namespace talvo::app {
@@ -23,10 +24,10 @@ std::string Signature(const json::Json& method) {
                        parameters[i]["name"].get<std::string>();
     text += (i == 0 ? "" : ", ") + (i < required ? name : "[" + name + "]");
   }
-  return text + ")" + (method["internal"].get<bool>() ? "  internal" : "");
+  return text + ")  " + method["exposure"].get<std::string>();
 }
 
-json::Json MethodJson(const MethodTable::Method& method) {
+json::Json MethodJson(const std::string& prog_id, const MethodTable::Method& method) {
   json::Json parameters = json::Json::array();
   for (const Parameter& parameter : method.parameters) {
     parameters.push_back({{"name", parameter.name}, {"byReference", parameter.by_reference}});
@@ -37,6 +38,7 @@ json::Json MethodJson(const MethodTable::Method& method) {
   entry["total"] = method.total();
   entry["parameters"] = std::move(parameters);
   entry["internal"] = method.internal();
+  entry["exposure"] = std::string(ExposureName(DefaultExposure(prog_id, method.name)));
   return entry;
 }
 
@@ -53,7 +55,7 @@ json::Json MethodsOf(const std::string& prog_id) {
     if (!component) return methods;
     table = &component->Methods();
   }
-  for (const std::string& name : table->names()) methods.push_back(MethodJson(*table->Find(name)));
+  for (const std::string& name : table->names()) methods.push_back(MethodJson(prog_id, *table->Find(name)));
   return methods;
 }
 
@@ -92,8 +94,9 @@ void AddComponentsCommand(CLI::App& app, const GlobalOptions& globals, int& exit
   CLI::App* components = app.add_subcommand(
       "components",
       "List the registered programmatic identifiers and their methods with their arguments: "
-      "[optional], &by-reference; \"internal\" marks methods that take a connection object and "
-      "are for the system's own components.");
+      "[optional], &by-reference, and what talvo serve does with each by default: served, "
+      "refused (a site may open it by name), internal (the components' own; only its full "
+      "name opens it) or never (it answers credentials).");
   components->add_flag("--json", *as_json, "Print the listing as JSON");
   components->callback(
       [&globals, &exit_code, as_json] { exit_code = RunComponents(globals, *as_json); });

@@ -86,12 +86,56 @@ std::string LaidOutFailure(const Failure& failure) {
   return text;
 }
 
+namespace {
+
+// Where a path may start: the text's start, a blank, a quote or an opening
+// bracket.  Not after ":" ("http://host/path" stays whole) nor after a
+// letter or digit ("a/b", "12/31/2026").
+bool OpensPath(const std::string& text, size_t at) {
+  if (at == 0) return true;
+  const char before = text[at - 1];
+  return std::string_view(" \t\r\n'\"`([{=,;").find(before) != std::string_view::npos;
+}
+
+bool EndsPath(char c) {
+  return std::string_view(" \t\r\n'\"`)]},;").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string WithoutServerPaths(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '/' || !OpensPath(text, i)) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && !EndsPath(text[end])) ++end;
+    const std::string path = text.substr(i, end - i);
+    std::string_view trimmed(path);
+    const bool folder = trimmed.size() > 1 && trimmed.back() == '/';
+    if (folder) trimmed.remove_suffix(1);
+    const size_t last = trimmed.rfind('/');
+    // One name under the root ("/tmp") says nothing; two or more may.
+    if (last == 0 || last == std::string_view::npos || path.find("//") != std::string::npos) {
+      out += path;
+    } else {
+      out += ".../" + std::string(trimmed.substr(last + 1)) + (folder ? "/" : "");
+    }
+    i = end;
+  }
+  return out;
+}
+
 json::Json FailureJson(const Failure& failure) {
   json::Json error = json::Json::object();
   error["number"] = failure.number();
   error["hex"] = HexNumber(failure.number());
   error["source"] = failure.source().empty() ? GetApplicationIdentifier() : failure.source();
-  error["description"] = failure.description();
+  error["description"] = WithoutServerPaths(failure.description());
   json::Json body = json::Json::object();
   body["error"] = std::move(error);
   return body;

@@ -48,7 +48,13 @@ std::string HexNumber(int32_t number);
 // description, with the description's CR LF line breaks made plain.
 std::string LaidOutFailure(const Failure& failure);
 
+// `text` with every absolute path of the server cut to its last name
+// ("/srv/site/Talvo/FILESTORAGE/x/1_offer.pdf" -> ".../1_offer.pdf"): what
+// a client of the server may read of a failure.
+std::string WithoutServerPaths(const std::string& text);
+
 // {"error": {"number": n, "hex": "0x...", "source": s, "description": d}}
+// for a client of the server: the description without server paths.
 json::Json FailureJson(const Failure& failure);
 
 }  // namespace talvo::app

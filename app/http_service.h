@@ -9,14 +9,17 @@
 //   POST /upload   multipart/form-data: one attachment (upload_endpoint.h)
 //
 // Failures answer {"error":{"number","hex","source","description"}} (a batch
-// adds "index": the failing call, null when the commit itself failed) with
-// 400 (malformed JSON, wrong argument kinds or count), 401 (missing or wrong
-// token), 403 (a method the site does not serve: callable_policy.h), 404
-// (unknown component, method or path), 405 (a known path asked with another
-// method), 411 (a body sent without Content-Length, e.g. chunked: the limit
-// could not be checked before reading), 413 (body declared too large,
-// refused unread) or 422 (the called method failed).  How connections are
-// taken (timeouts, limits per client) is in http_connections.h.
+// adds "index": the failing call, null when the commit itself failed;
+// descriptions leave the server's paths out) with 400 (malformed JSON, wrong
+// argument kinds or count), 401 (missing or wrong token), 403 (a method the
+// token may not call: callable_policy.h; a foreign Host or Origin:
+// browser_rules.h), 404 (unknown component, method or path), 405 (a known
+// path asked with another method), 411 (a body sent without
+// Content-Length, e.g. chunked: the limit could not be checked before
+// reading), 413 (body declared too large, refused unread), 415 (/call or
+// /batch without a JSON content type) or 422 (the called method failed).
+// How connections are taken (timeouts, limits per client) is in
+// http_connections.h.
 // Every request is answered on the thread that received it; the server
 // stays up after any bad request.
 #pragma once
@@ -24,7 +27,8 @@
 #include <cstddef>
 #include <string>
 
-#include "app/callable_policy.h"
+#include "app/access_tokens.h"
+#include "app/browser_rules.h"
 
 namespace httplib {
 class Server;
@@ -33,10 +37,10 @@ class Server;
 namespace talvo::app {
 
 struct ServiceSettings {
-  std::string token;  // empty: no token required (loopback only)
+  AccessTokens tokens;  // none: no token required (loopback only)
+  BrowserRules browser{"127.0.0.1", {}, {}};
   size_t max_body = 1024 * 1024;
   bool log_requests = true;  // one line per request on standard error
-  CallablePolicy callable;   // the methods clients may call
 };
 
 void InstallRoutes(httplib::Server& server, const ServiceSettings& settings);

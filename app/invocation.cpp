@@ -24,17 +24,31 @@ std::string TextMember(const json::Json& body, const char* name, const std::stri
   return value.get<std::string>();
 }
 
-void CheckMethodExists(const ObjectPtr& object, const CallRequest& request) {
-  auto component = std::dynamic_pointer_cast<Component>(object);
-  if (!component) return;
-  const MethodTable& table = component->Methods();
+// The by-name table of a class, read without calling anything: the static
+// one when the class declares it, else the one of an instance made
+// directly (outside any transaction); tables are static to their class, so
+// the pointer outlives the instance.  Null for a class without one.
+const MethodTable* TableOf(const std::string& prog_id) {
+  if (const MethodTable* table = ComponentRegistry::Instance().StaticTable(prog_id)) return table;
+  auto component = std::dynamic_pointer_cast<Component>(CreateDirect(prog_id));
+  return component ? &component->Methods() : nullptr;
+}
+
+void RequireRegistered(const std::string& prog_id) {
+  if (ComponentRegistry::Instance().Has(prog_id)) return;
+  throw NameNotFound(err::kCannotCreateObject, kProgramSource,
+                     "Unknown component: no component is registered as '" + prog_id +
+                         "' (talvo components lists them)");
+}
+
+void RequireMethod(const std::string& prog_id, const std::string& method,
+                   const MethodTable* table) {
   // A class without a by-name table answers names of its own in Invoke.
-  if (table.names().empty() || table.Find(request.method)) return;
+  if (!table || table->names().empty() || table->Find(method)) return;
   std::string known;
-  for (const std::string& name : table.names()) known += (known.empty() ? "" : ", ") + name;
+  for (const std::string& name : table->names()) known += (known.empty() ? "" : ", ") + name;
   throw NameNotFound(err::kNoSuchMethod, kProgramSource,
-                     component->ClassName() + " has no method '" + request.method +
-                         "' (its methods: " + known + ")");
+                     prog_id + " has no method '" + method + "' (its methods: " + known + ")");
 }
 
 }  // namespace
@@ -57,20 +71,30 @@ CallRequest DecodeCallRequest(const json::Json& body, const std::string& path) {
   return request;
 }
 
-Variant InvokeRequest(CallRequest& request) {
-  if (!ComponentRegistry::Instance().Has(request.prog_id)) {
-    throw NameNotFound(err::kCannotCreateObject, kProgramSource,
-                       "Unknown component: no component is registered as '" + request.prog_id +
-                           "' (talvo components lists them)");
-  }
-  ObjectPtr object = GetComponent(request.prog_id);
-  CheckMethodExists(object, request);
-  return object->Invoke(request.method, request.args);
+void AdmitServedNames(const std::string& prog_id, const std::string& method,
+                      const CallablePolicy& policy) {
+  RequireRegistered(prog_id);
+  if (policy.Allows(prog_id, method)) return;
+  RequireMethod(prog_id, method, TableOf(prog_id));  // a misspelt name is no refusal
+  policy.Check(prog_id, method);
 }
 
-Variant InvokeServedRequest(CallRequest& request, const CallablePolicy& policy) {
-  policy.Check(request.prog_id, request.method);
-  return InvokeRequest(request);
+CallRequest DecodeServedRequest(const json::Json& body, const std::string& path,
+                                const CallablePolicy& policy) {
+  if (body.is_object() && body.contains("progid") && body.contains("method")) {
+    AdmitServedNames(TextMember(body, "progid", path), TextMember(body, "method", path), policy);
+  }
+  CallRequest request = DecodeCallRequest(body, path);
+  policy.CheckArguments(request.prog_id, request.method, request.args);
+  return request;
+}
+
+Variant InvokeRequest(CallRequest& request) {
+  RequireRegistered(request.prog_id);
+  ObjectPtr object = GetComponent(request.prog_id);
+  auto component = std::dynamic_pointer_cast<Component>(object);
+  RequireMethod(request.prog_id, request.method, component ? &component->Methods() : nullptr);
+  return object->Invoke(request.method, request.args);
 }
 
 json::Json OutcomeJson(const Variant& result, const VariantList& args) {
@@ -82,9 +106,9 @@ json::Json OutcomeJson(const Variant& result, const VariantList& args) {
   return outcome;
 }
 
-json::Json RunServedRequest(CallRequest& request, const CallablePolicy& policy) {
+json::Json RunRequest(CallRequest& request) {
   TransactionScope scope;  // rolls back unless Commit is reached
-  Variant result = InvokeServedRequest(request, policy);
+  Variant result = InvokeRequest(request);
   json::Json outcome = OutcomeJson(result, request.args);
   scope.Commit();
   return outcome;

@@ -22,21 +22,30 @@ struct CallRequest {
 // out).  `path` names the request in failures ("calls[2]").
 CallRequest DecodeCallRequest(const json::Json& body, const std::string& path);
 
+// Lets a client of the server call `prog_id`.`method`, before anything is
+// created and before its arguments are read: an unknown component or
+// method fails with 429 / 438 (404), a method the policy does not serve
+// with err::kPermissionDenied (403).
+void AdmitServedNames(const std::string& prog_id, const std::string& method,
+                      const CallablePolicy& policy);
+
+// DecodeCallRequest for a client of the server: the names are admitted
+// before the arguments are decoded, and the decoded arguments are checked
+// (secrets, paths) before the request is handed back.
+CallRequest DecodeServedRequest(const json::Json& body, const std::string& path,
+                                const CallablePolicy& policy);
+
 // Creates the component (joining the current transaction scope) and calls
 // the method; by-reference arguments are written back into request.args.
 // An unknown identifier or method fails with 429 / 438 before anything is
 // created or logged.
 Variant InvokeRequest(CallRequest& request);
 
-// InvokeRequest for a client of the server: a method the site does not
-// serve fails (err::kPermissionDenied) before anything is created.
-Variant InvokeServedRequest(CallRequest& request, const CallablePolicy& policy);
-
 // {"result": ..., "args": [...]}: the result and the arguments after the call.
 json::Json OutcomeJson(const Variant& result, const VariantList& args);
 
-// InvokeServedRequest in a transaction of its own, committed when the call
+// InvokeRequest in a transaction of its own, committed when the call
 // succeeds; the outcome as OutcomeJson gives it.
-json::Json RunServedRequest(CallRequest& request, const CallablePolicy& policy);
+json::Json RunRequest(CallRequest& request);
 
 }  // namespace talvo::app

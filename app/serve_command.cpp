@@ -43,27 +43,6 @@ bool IsLoopback(const std::string& host) {
   return false;  // any other name may resolve to a public address
 }
 
-// Spaces alone are no token: a blank TALVO_SERVE_TOKEN (say, "export
-// TALVO_SERVE_TOKEN=" left in a profile) must not demand an empty secret.
-std::string Unblank(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n") == std::string::npos ? std::string() : text;
-}
-
-// --token, else TALVO_SERVE_TOKEN, else <value key="Token"> of section
-// "SERVE" in the site configuration (when there is a configuration file).
-std::string ResolveToken(const ServeOptions& options) {
-  if (std::string given = Unblank(options.token); !given.empty()) {
-    std::cerr << "talvo serve: a token given with --token shows in the process list; prefer "
-                 "TALVO_SERVE_TOKEN or the key Token of section SERVE in the configuration\n";
-    return given;
-  }
-  if (const char* env = std::getenv("TALVO_SERVE_TOKEN"); env && !Unblank(env).empty()) return env;
-  if (!std::filesystem::exists(framework::ConfigurationPath())) return {};
-  framework::Configuration configuration;
-  Variant token = configuration.GetValue("SERVE", "Token");
-  return token.IsBlank() ? std::string() : Unblank(token.ToString());
-}
-
 ConnectionLimits LimitsFor(const ServeOptions& options) {
   ConnectionLimits limits;
   limits.header_timeout =
@@ -105,13 +84,13 @@ int RunServe(const GlobalOptions& globals, const ServeOptions& options) {
   ServiceSettings settings;
   try {
     ApplyGlobalOptions(globals);
-    settings.token = ResolveToken(options);
-    settings.callable = CallablePolicy::ForSite();
+    settings.tokens = AccessTokens::ForSite(options.token);
+    settings.browser = BrowserRules::ForSite(options.host);
   } catch (...) {
     std::cerr << "talvo serve: " << LaidOutFailure(CurrentFailure());
     return kExitUsage;
   }
-  if (!IsLoopback(options.host) && settings.token.empty()) {
+  if (!IsLoopback(options.host) && settings.tokens.empty()) {
     std::cerr << "talvo serve: refusing to listen on " << options.host
               << ", which is not a loopback address, without an access token (give --token, "
                  "TALVO_SERVE_TOKEN or the key Token of section SERVE in the configuration)\n";
@@ -143,7 +122,7 @@ int RunServe(const GlobalOptions& globals, const ServeOptions& options) {
               << " (run 'talvo init'); components that need the database will fail\n";
   }
   std::cerr << "talvo serve: listening on http://" << options.host << ":" << port
-            << (settings.token.empty() ? "" : " (access token required)") << std::endl;
+            << (settings.tokens.empty() ? "" : " (access token required)") << std::endl;
   server.listen_after_bind();
   std::cerr << "talvo serve: stopped" << std::endl;
   return kExitOk;

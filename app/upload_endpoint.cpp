@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "app/failure_report.h"
+#include "app/http_replies.h"
 #include "app/invocation.h"
 #include "app/json_codec.h"
 #include "foundation/components/object_context.h"
@@ -11,11 +12,6 @@
 
 namespace talvo::app {
 namespace {
-
-void Reply(httplib::Response& response, int status, const json::Json& body) {
-  response.status = status;
-  response.set_content(json::Dump(body), "application/json");
-}
 
 // A whole-number part; `required` parts must be present.
 Variant NumberPart(const httplib::Request& request, const std::string& name, bool required) {
@@ -50,6 +46,7 @@ std::shared_ptr<framework::UploadForm> FormOf(const httplib::Request& request) {
 void HandleUpload(const httplib::Request& http_request, httplib::Response& response,
                   const CallablePolicy& policy) {
   try {
+    AdmitServedNames("TalvoGeneralMTS.Attachment", "Upload", policy);
     if (!http_request.is_multipart_form_data()) {
       throw json::JsonDecodeError("upload: send the file as multipart/form-data, not \"" +
                                   http_request.get_header_value("Content-Type") + "\"");
@@ -59,18 +56,21 @@ void HandleUpload(const httplib::Request& http_request, httplib::Response& respo
         "Upload",
         {NumberPart(http_request, "objectType", true), NumberPart(http_request, "headerId", true),
          Variant(""), NumberPart(http_request, "lineId", false)}};
+    policy.CheckArguments(request.prog_id, request.method, request.args);
     framework::PostedUploadScope posted(FormOf(http_request));
-    Reply(response, 200, RunServedRequest(request, policy));
+    Reply(response, 200, RunRequest(request));
   } catch (...) {
-    Reply(response, HttpStatusFor(CurrentFailureKind()), FailureJson(CurrentFailure()));
+    ReplyCurrentFailure(response);
   }
 }
 
 }  // namespace
 
-void InstallUploadRoute(httplib::Server& server, const CallablePolicy& policy) {
-  server.Post("/upload", [policy](const httplib::Request& request, httplib::Response& response) {
-    HandleUpload(request, response, policy);
+void InstallUploadRoute(httplib::Server& server,
+                        std::function<const CallablePolicy&()> policy) {
+  server.Post("/upload", [policy = std::move(policy)](const httplib::Request& request,
+                                                      httplib::Response& response) {
+    HandleUpload(request, response, policy());
   });
 }
 

@@ -11,6 +11,8 @@
 // /call's do (422 when the upload failed, 400 for a malformed form).
 #pragma once
 
+#include <functional>
+
 #include "app/callable_policy.h"
 
 namespace httplib {
@@ -19,6 +21,8 @@ class Server;
 
 namespace talvo::app {
 
-void InstallUploadRoute(httplib::Server& server, const CallablePolicy& policy);
+// `policy` answers what the caller of the request being handled may call.
+void InstallUploadRoute(httplib::Server& server,
+                        std::function<const CallablePolicy&()> policy);
 
 }  // namespace talvo::app

@@ -245,6 +245,21 @@ Variant Configuration::GetValue(const std::string& section, const std::string& k
   return Variant();
 }
 
+std::vector<std::string> Configuration::Keys(const std::string& section) const {
+  std::vector<std::string> keys;
+  auto collect = [&](const std::map<std::string, SiteConfiguration::Section>& sections) {
+    auto found = sections.find(section);
+    if (found == sections.end()) return;
+    for (const auto& [key, value] : found->second) {
+      if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    }
+  };
+  if (!application_.empty()) collect(site_->applications.at(application_).sections);
+  collect(site_->sections);
+  for (const auto& file : site_files_) collect(file->sections);
+  return keys;
+}
+
 DictionaryPtr Configuration::GetSites(const std::string& application) const {
   auto sites = Dictionary::Create();
   auto found = site_->applications.find(application);

@@ -28,6 +28,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/components/component.h"
 
@@ -51,6 +52,9 @@ class Configuration : public Component {
   void SetApplication(const std::string& key, int32_t flags);
   std::string GetConnectionString(const std::string& name) const;
   Variant GetValue(const std::string& section, const std::string& key) const;
+  // The keys GetValue finds in `section` (the selected application's, the
+  // top-level and the loaded site files' sections), each once.
+  std::vector<std::string> Keys(const std::string& section) const;
   DictionaryPtr GetSites(const std::string& application) const;
   void LoadSiteFile(const std::string& path);
   std::string GetInstallDir() const;

@@ -114,14 +114,10 @@ void Attachment::CopyFileUsingFileSystem(const std::string& source_folder,
                                          const std::string& file_name) {
   Guard("TalvoGeneralMTS.Attachment.CopyFileUsingFileSystem", [&] {
     // One side is the local store, the other the mirror folder.
-    const fs::path mirror = framework::NativePath(Parameter("FILESTORAGEPATH"));
+    const MirrorStore mirror(Parameter("FILESTORAGEPATH"));
     auto checked = [&](const std::string& folder) {
       const fs::path native = framework::NativePath(folder);
-      try {
-        RequireInside(StoreRoot(), native);
-      } catch (const Failure&) {
-        RequireInside(mirror, native);
-      }
+      if (!framework::IsInsideFolder(StoreRoot(), native)) RequireInside(mirror.root(), native);
       return native;
     };
     const fs::path source = checked(source_folder);
@@ -133,7 +129,7 @@ void Attachment::CopyFileUsingFileSystem(const std::string& source_folder,
 
 void Attachment::DeleteFileUsingFileSystem(const std::string& folder) {
   Guard("TalvoGeneralMTS.Attachment.DeleteFileUsingFileSystem", [&] {
-    const fs::path mirror = framework::NativePath(Parameter("FILESTORAGEPATH"));
+    const fs::path mirror = MirrorStore(Parameter("FILESTORAGEPATH")).root();
     const fs::path native = framework::NativePath(folder);
     RequireInside(mirror, native);
     if (fs::weakly_canonical(native) == fs::weakly_canonical(mirror)) {

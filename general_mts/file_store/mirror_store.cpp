@@ -9,7 +9,9 @@ namespace talvo::general_mts {
 
 MirrorStore::MirrorStore(const std::string& root) {
   if (root.find_first_not_of(" ") == std::string::npos) {
-    Raise(76, "Path not found: the site parameter FILESTORAGEPATH names no folder");
+    Raise(76,
+          "Path not found: the site parameter FILESTORAGEPATH names no folder, and a mirror "
+          "store needs one (set it, or CENTRALFILESTORAGE to a mode without a mirror)");
   }
   root_ = framework::NativePath(root);
   std::error_code error;

@@ -9,7 +9,8 @@ namespace talvo::general_mts {
 
 class MirrorStore {
  public:
-  // `root`: the FILESTORAGEPATH parameter; it must name an existing folder.
+  // `root`: the FILESTORAGEPATH parameter; it must name an existing folder
+  // (a blank one is a fault of the site's configuration, never "anywhere").
   explicit MirrorStore(const std::string& root);
 
   // Copies local folder + name to the relative folder below the root.
@@ -20,6 +21,8 @@ class MirrorStore {
              const std::filesystem::path& local_folder) const;
   // Removes the attachment's folder below the root; a missing one is fine.
   void RemoveFolder(const std::string& relative) const;
+
+  const std::filesystem::path& root() const { return root_; }
 
  private:
   std::filesystem::path root_;

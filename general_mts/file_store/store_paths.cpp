@@ -2,6 +2,7 @@
 
 #include "foundation/components/general.h"
 #include "foundation/errors/failure.h"
+#include "foundation/framework/paths.h"
 
 namespace talvo::general_mts {
 namespace {
@@ -42,13 +43,7 @@ std::string UploadedPart(const std::string& stored_name) {
 }
 
 void RequireInside(const std::filesystem::path& root, const std::filesystem::path& path) {
-  const std::filesystem::path base = std::filesystem::weakly_canonical(root);
-  const std::filesystem::path full = std::filesystem::weakly_canonical(path);
-  auto [base_end, full_at] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
-  // A trailing separator leaves an empty last element in `base`.
-  const bool inside =
-      base_end == base.end() || (std::next(base_end) == base.end() && base_end->empty());
-  if (!inside || HasControlCharacter(path.string())) {
+  if (!framework::IsInsideFolder(root, path) || HasControlCharacter(path.string())) {
     Raise(kBadFileName, "Bad file name or number: '" + path.string() +
                             "' does not lie in the attachment store '" + root.string() + "'");
   }

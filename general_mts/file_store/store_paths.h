@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/framework/paths.h"
+
 namespace talvo::general_mts {
 
 // The file store's folder below the product folder, the same in every store.
-inline constexpr const char* kProductFolder = "Talvo";
-inline constexpr const char* kFileStoreFolder = "FILESTORAGE";
+using framework::kFileStoreFolder;
+using framework::kProductFolder;
 
 struct AttachmentPlace {
   int32_t object_type = 0;
