@@ -204,16 +204,6 @@ class ConnectionStream : public httplib::Stream {
   size_t end_ = 0;
 };
 
-// /call and /batch take their body as JSON whatever the declared type: the
-// library would otherwise parse a form body (what `curl -d` declares) into
-// parameters and refuse one above 8 KiB, or a multipart body into parts.
-// /upload alone is a multipart form (upload_endpoint.h).
-void TakeBodyAsJson(httplib::Request& request) {
-  if (request.path == "/upload") return;
-  request.headers.erase("Content-Type");
-  request.headers.emplace("Content-Type", "application/json");
-}
-
 // Ends a connection whose client may still be sending a body we did not
 // read: closing with unread data resets the connection, which can destroy
 // the answer before the client reads it.  So stop writing, then discard
@@ -315,7 +305,6 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     stream.StartRequest();
     bool answered = process_request(stream, last, closed, [&stream](httplib::Request& request) {
       stream.StartBody(request);
-      TakeBodyAsJson(request);
     });
     if (answered && !stream.BodyReadInFull()) {
       CloseAfterUnreadBody(sock);

@@ -13,9 +13,8 @@
 //  - A connection whose request body was not read in full (refused before
 //    reading) is closed after the answer: the rest of that body must not be
 //    taken for the next request.
-//  - Every request body is taken as JSON, whatever content type the client
-//    declared (curl -d declares a form, which the library would parse and
-//    cap at 8 KiB).
+//  - /call and /batch bodies must be declared JSON (browser_rules.h); the
+//    check runs before the library would parse a form body.
 #pragma once
 
 #include <chrono>

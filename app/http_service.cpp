@@ -164,8 +164,12 @@ void HandleBatch(const httplib::Request& http_request, httplib::Response& respon
     DecodeBatch(http_request.body, policy, calls);
   } catch (...) {
     json::Json body = ClientFailureJson(CurrentFailure());
-    // A refused call is named, so that the client knows which one to drop.
-    if (CurrentFailureKind() == FailureKind::Forbidden) body["index"] = calls.size();
+    // A call refused or unknown by name is named, so that the client knows
+    // which one to drop.
+    const FailureKind kind = CurrentFailureKind();
+    if (kind == FailureKind::Forbidden || kind == FailureKind::NotFound) {
+      body["index"] = calls.size();
+    }
     Reply(response, HttpStatusFor(CurrentFailureKind()), body);
     return;
   }

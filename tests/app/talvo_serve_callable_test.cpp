@@ -98,7 +98,7 @@ void ExpectStatuses(std::optional<std::string> callable, const std::vector<Case>
   ExpectNoCredential(stopped.err, "the server's log");
 }
 
-TEST(TalvoServeCallable, WithoutAListTheSystemsComponentsAreNotServed) {
+TEST(TalvoServeCallable, WithoutAListOnlyTheReviewedListIsServed) {
   ExpectStatuses(
       std::nullopt,
       {{"Merex.Configuration", "GetConnectionString", R"(["Ledra"])", 403},
@@ -113,9 +113,15 @@ TEST(TalvoServeCallable, WithoutAListTheSystemsComponentsAreNotServed) {
        {"Talvo.MasterData", "AddOffice", R"(["Berlin"])", 403},
        {"MerexCommon.Currency", "SetRate", R"(["EUR","USD",{"$date":"2026-01-01"},2])", 403},
        {"NordeExchange.Out", "ProcessRequest", R"([2,12,{},null])", 403},
-       {"NordeExchange.Out", "RecordActivity", R"(["450000001",10,1,1,1,1])", 403},
        {"NordeGeneral.Plant", "SetPlant", R"(["HAM",101])", 403},
-       {"NordeGeneral.Plant", "GetPlantDetails", R"(["HAM"])", 422},  // served; no such plant
+       // The substitutes of the sibling products answer their own callers.
+       {"NordeGeneral.Plant", "GetPlantDetails", R"(["HAM"])", 403},
+       {"TalvoUtility.Parameter", "GetParameter", R"(["FTP_PASSWORD"])", 403},
+       {"TalvoUtility.FileSystem", "CheckIfFileExists", R"(["/etc/shadow"])", 403},
+       {"TalvoContractMTS.Contract", "ChangeHeaderStatus", R"([[1],40])", 403},
+       {"TalvoContractMTS.ContractLine", "ChangeLineStatus", R"([[1],40])", 403},
+       {"TalvoContractMTS.Contract", "UpdateCostReductionForContracts", R"([{}])", 403},
+       {"TalvoGeneralMTS.Attachment", "DeleteFolder", R"(["/tmp"])", 403},
        {"TalvoUtility.String", "Value", "[]", 200},
        {"TalvoUtility.String", "Shout", "[]", 404}});
 }
@@ -135,7 +141,22 @@ TEST(TalvoServeCallable, TheSitesListOpensWhatItNamesAndNoCredential) {
                  {{"TalvoUtility.String", "Value", "[]", 200},
                   {"MerexLibrary.Utilities", "SqlLong", "[5]", 403},
                   {"Talvo.MasterData", "AddOffice", R"(["Berlin"])", 403}});
+  // A component opens its public methods; an internal one only by its name.
+  ExpectStatuses("TalvoContractMTS.Contract",
+                 {{"TalvoContractMTS.Contract", "GetBuyers", R"([[1]])", 403},
+                  {"TalvoContractMTS.Contract", "ChangeHeaderStatus", R"([[1],40])", 422}});
+  ExpectStatuses("TalvoContractMTS.Contract.GetBuyers",
+                 {{"TalvoContractMTS.Contract", "GetBuyers", R"([[1]])", 422}});
   ExpectStatuses("", {{"TalvoUtility.String", "Value", "[]", 403}});
+}
+
+TEST(TalvoServeCallable, ASecretParameterIsNeverReadWhateverTheList) {
+  ExpectStatuses("*, TalvoUtility.Parameter, NordeUtility.Parameter",
+                 {{"TalvoUtility.Parameter", "GetParameter", R"(["FTP_PASSWORD"])", 403},
+                  {"TalvoUtility.Parameter", "GetParameter", R"(["ftp_password"])", 403},
+                  {"NordeUtility.Parameter", "GetParameter", R"(["SMTP_PASSWORD"])", 403},
+                  {"TalvoUtility.Parameter", "GetParameter", R"(["ERP_API_KEY"])", 403},
+                  {"TalvoUtility.Parameter", "GetParameter", R"(["FTP_PORT"])", 200}});
 }
 
 TEST(TalvoServeCallable, ABatchWithACallNotServedRunsNothing) {

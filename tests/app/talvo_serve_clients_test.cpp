@@ -121,7 +121,7 @@ TEST(TalvoServeKeepAlive, RequestsComeAtOnceAfterAPauseOrTogether) {
     SCOPED_TRACE(spin_wait);
     BackgroundServer server(folder, {"--spin-wait", spin_wait});
     RawConnection client(server.port());
-    const std::string health = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string health = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     auto answers = [](const std::string& received) {
       size_t count = 0;
       for (size_t at = received.find("HTTP/1.1 200"); at != std::string::npos;
@@ -151,7 +151,7 @@ TEST(TalvoServeBody, ADeclaredBodyAboveTheLimitIsRefusedBeforeItIsSent) {
   BackgroundServer server(folder);
   RawConnection client(server.port());
   client.Send(
-      "POST /call HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "POST /call HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
       "Content-Length: 1073741824\r\n\r\n");
   // Nothing of the body is sent: the answer must not wait for it.
   std::string answer = client.Receive(3000);
@@ -159,15 +159,21 @@ TEST(TalvoServeBody, ADeclaredBodyAboveTheLimitIsRefusedBeforeItIsSent) {
   EXPECT_NE(answer.find("larger than 1048576 bytes"), std::string::npos) << answer;
 }
 
-TEST(TalvoServeBody, AFormContentTypeIsReadAsJsonUpToTheLimit) {
-  // What `curl -d @call.json` sends: a form content type, here above the
-  // 8 KiB the HTTP library allows form bodies.
+TEST(TalvoServeBody, OnlyAJsonContentTypeIsReadAndUpToTheLimit) {
+  // Forms and text are what a web page can send across sites without
+  // asking; JSON, with or without a charset, is read whole above the 8 KiB
+  // the HTTP library allows form bodies.
   ScratchFolder folder;
   BackgroundServer server(folder);
   std::string text(20000, 'x');
   std::string body = R"({"progid":"TalvoUtility.String","method":"Add","args":[")" + text + "\"]}";
   for (const char* type :
        {"application/x-www-form-urlencoded", "text/plain", "multipart/form-data; boundary=x"}) {
+    auto result = server.Client().Post("/call", body, type);
+    ASSERT_TRUE(result) << type;
+    EXPECT_EQ(result->status, 415) << type << ": " << result->body;
+  }
+  for (const char* type : {"application/json", "Application/JSON; charset=utf-8"}) {
     auto result = server.Client().Post("/call", body, type);
     ASSERT_TRUE(result) << type;
     EXPECT_EQ(result->status, 200) << type << ": " << result->body;
