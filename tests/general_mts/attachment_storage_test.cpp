@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 
 #include "foundation/errors/failure.h"
@@ -157,6 +158,32 @@ INSTANTIATE_TEST_SUITE_P(Modes, AttachmentStorageTest,
 
 // FTP failures: a refused login, a server that is gone.  The upload fails
 // clearly and neither the database nor the local store keeps anything.
+class AttachmentMirrorSettingTest : public AttachmentTest {};
+
+// A mirror needs its folder: left blank, the site's setting is at fault,
+// and the mirror's file operations refuse every path rather than any.
+TEST_F(AttachmentMirrorSettingTest, AMirrorWithoutItsFolderIsAConfigurationFault) {
+  Configure({{"CENTRALFILESTORAGE", "2"}, {"FILESTORAGEPATH", ""}});
+  const fs::path outside = scratch().path() / "outside";
+  fs::create_directories(outside / "victim");
+  std::ofstream(outside / "a.txt") << "a";
+  for (const auto& [method, args] : std::vector<std::pair<std::string, VariantList>>{
+           {"DeleteFileUsingFileSystem", {Variant((outside / "victim").string())}},
+           {"CopyFileUsingFileSystem",
+            {Variant(outside.string() + "/"), Variant((outside / "victim").string() + "/"),
+             Variant("a.txt")}}}) {
+    try {
+      Call(method, args);
+      ADD_FAILURE() << method << " worked without a mirror folder";
+    } catch (const Failure& failure) {
+      EXPECT_NE(failure.description().find("FILESTORAGEPATH names no folder"), std::string::npos)
+          << method << ": " << failure.description();
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(outside / "victim"));
+  EXPECT_FALSE(fs::exists(outside / "victim" / "a.txt"));
+}
+
 class AttachmentFtpFailureTest : public AttachmentTest {};
 
 TEST_F(AttachmentFtpFailureTest, RefusedOrMissingServersFailTheUploadAndLeaveNothing) {
