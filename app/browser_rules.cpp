@@ -36,8 +36,8 @@ std::string HostName(std::string_view header) {
   header = TrimWhitespace(header);
   if (!header.empty() && header.front() == '[') {
     const size_t close = header.find(']');
-    return std::string(header.substr(1, close == std::string_view::npos ? header.size() - 1
-                                                                         : close - 1));
+    return std::string(
+        header.substr(1, close == std::string_view::npos ? header.size() - 1 : close - 1));
   }
   const size_t colon = header.find(':');
   return std::string(colon == std::string_view::npos ? header : header.substr(0, colon));
@@ -106,11 +106,14 @@ bool BrowserRules::OriginAllowed(std::string_view origin) const {
   return false;
 }
 
+bool IsLoopbackHost(const std::string& host) {
+  return EqualsNoCase(host, "localhost") || KindOf(host) == AddressKind::Loopback;
+}
+
 bool IsJsonContentType(std::string_view content_type) {
   const size_t semicolon = content_type.find(';');
-  const std::string_view media =
-      TrimWhitespace(semicolon == std::string_view::npos ? content_type
-                                                         : content_type.substr(0, semicolon));
+  const std::string_view media = TrimWhitespace(
+      semicolon == std::string_view::npos ? content_type : content_type.substr(0, semicolon));
   return EqualsNoCase(media, "application/json");
 }
 

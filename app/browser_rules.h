@@ -39,6 +39,10 @@ class BrowserRules {
   std::vector<std::string> allowed_origins_;
 };
 
+// Whether `host` ("localhost" or an address) is this machine's loopback;
+// any other name may resolve to a public address.
+bool IsLoopbackHost(const std::string& host);
+
 // Whether a Content-Type header names application/json (parameters such as
 // a charset allowed).
 bool IsJsonContentType(std::string_view content_type);

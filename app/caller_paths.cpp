@@ -30,7 +30,8 @@ std::vector<fs::path> SiteFileRoots() {
   return roots;
 }
 
-void RequireOne(const Variant& path, const std::vector<fs::path>& roots, const std::string& method) {
+void RequireOne(const Variant& path, const std::vector<fs::path>& roots,
+                const std::string& method) {
   if (path.IsEmpty() || path.IsNull() || path.IsMissing()) return;
   const std::string text = path.IsString() ? path.ToString() : std::string();
   const fs::path native = framework::NativePath(text);

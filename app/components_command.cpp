@@ -55,7 +55,8 @@ json::Json MethodsOf(const std::string& prog_id) {
     if (!component) return methods;
     table = &component->Methods();
   }
-  for (const std::string& name : table->names()) methods.push_back(MethodJson(prog_id, *table->Find(name)));
+  for (const std::string& name : table->names())
+    methods.push_back(MethodJson(prog_id, *table->Find(name)));
   return methods;
 }
 

@@ -303,9 +303,8 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     bool last = served + 1 == limits_.keep_alive_requests || svr_sock_ == INVALID_SOCKET;
     bool closed = false;
     stream.StartRequest();
-    bool answered = process_request(stream, last, closed, [&stream](httplib::Request& request) {
-      stream.StartBody(request);
-    });
+    bool answered = process_request(
+        stream, last, closed, [&stream](httplib::Request& request) { stream.StartBody(request); });
     if (answered && !stream.BodyReadInFull()) {
       CloseAfterUnreadBody(sock);
       break;

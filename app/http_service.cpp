@@ -113,8 +113,7 @@ httplib::Server::HandlerResponse CheckBeforeReading(const httplib::Request& requ
 
 // The methods the caller of the request being answered may call.
 const CallablePolicy& CurrentPolicy(const ServiceSettings& settings) {
-  return current_request.token ? current_request.token->callable
-                               : settings.tokens.open_callable();
+  return current_request.token ? current_request.token->callable : settings.tokens.open_callable();
 }
 
 void NoteCall(const std::string& prog_id, const std::string& method) {
@@ -272,7 +271,8 @@ void InstallRoutes(httplib::Server& server, const ServiceSettings& settings) {
   server.Post("/batch", [shared](const httplib::Request& request, httplib::Response& response) {
     HandleBatch(request, response, CurrentPolicy(*shared));
   });
-  InstallUploadRoute(server, [shared]() -> const CallablePolicy& { return CurrentPolicy(*shared); });
+  InstallUploadRoute(server,
+                     [shared]() -> const CallablePolicy& { return CurrentPolicy(*shared); });
   const size_t max_body = settings.max_body;
   server.set_error_handler(httplib::Server::HandlerWithResponse(
       [max_body](const httplib::Request& request, httplib::Response& response) {

@@ -5,29 +5,16 @@
 #include <limits>
 #include <vector>
 
-#include <unicode/utf8.h>
-
 #include "app/json_codec.h"
 #include "app/json_tags.h"
 #include "foundation/data_access/recordset.h"
 #include "foundation/values/dictionary.h"
 #include "foundation/values/safe_array.h"
+#include "foundation/values/text.h"
 #include "utility/posted_form/posted_form.h"
 
 namespace talvo::json {
 namespace {
-
-bool IsValidUtf8(const std::string& text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  int32_t length = static_cast<int32_t>(text.size());
-  if (static_cast<size_t>(length) != text.size()) return false;  // beyond 2 GiB: play safe
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 std::string ToHex(const std::string& bytes) {
   static const char digits[] = "0123456789abcdef";

@@ -1,6 +1,5 @@
 // talvo serve: the HTTP/JSON endpoint (see http_service.h), on loopback
 // unless an access token is configured.
-#include <arpa/inet.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -33,15 +32,6 @@ struct ServeOptions {
   int64_t spin_wait = ConnectionLimits{}.spin_wait.count();  // microseconds
   bool quiet = false;
 };
-
-bool IsLoopback(const std::string& host) {
-  if (host == "localhost") return true;
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
-  return false;  // any other name may resolve to a public address
-}
 
 ConnectionLimits LimitsFor(const ServeOptions& options) {
   ConnectionLimits limits;
@@ -90,7 +80,7 @@ int RunServe(const GlobalOptions& globals, const ServeOptions& options) {
     std::cerr << "talvo serve: " << LaidOutFailure(CurrentFailure());
     return kExitUsage;
   }
-  if (!IsLoopback(options.host) && settings.tokens.empty()) {
+  if (!IsLoopbackHost(options.host) && settings.tokens.empty()) {
     std::cerr << "talvo serve: refusing to listen on " << options.host
               << ", which is not a loopback address, without an access token (give --token, "
                  "TALVO_SERVE_TOKEN or the key Token of section SERVE in the configuration)\n";

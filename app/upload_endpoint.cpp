@@ -66,8 +66,7 @@ void HandleUpload(const httplib::Request& http_request, httplib::Response& respo
 
 }  // namespace
 
-void InstallUploadRoute(httplib::Server& server,
-                        std::function<const CallablePolicy&()> policy) {
+void InstallUploadRoute(httplib::Server& server, std::function<const CallablePolicy&()> policy) {
   server.Post("/upload", [policy = std::move(policy)](const httplib::Request& request,
                                                       httplib::Response& response) {
     HandleUpload(request, response, policy());

@@ -22,7 +22,6 @@ class Server;
 namespace talvo::app {
 
 // `policy` answers what the caller of the request being handled may call.
-void InstallUploadRoute(httplib::Server& server,
-                        std::function<const CallablePolicy&()> policy);
+void InstallUploadRoute(httplib::Server& server, std::function<const CallablePolicy&()> policy);
 
 }  // namespace talvo::app

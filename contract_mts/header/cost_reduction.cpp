@@ -112,7 +112,10 @@ DictionaryPtr BuildReport(db::Recordset& rows, const std::map<int32_t, HeaderFac
     if (report->Exists(key)) {
       SafeArray item = report->Item(key).AsArray();
       item.At(2) = Variant(item.At(2).ToString() + "#NRD#" + group);
-      report->SetItem(key, Variant(std::move(item)));
+      // Removed and added again: the report lists quotations in the order
+      // their last line arrived, which the response processor reads.
+      report->Remove(key);
+      report->Add(key, Variant(std::move(item)));
     } else {
       const auto header = headers.find(rows.Field("CONTRACTHEADERID").ToLong());
       const HeaderFacts facts = header == headers.end() ? HeaderFacts{} : header->second;

@@ -38,6 +38,30 @@ void RequireUnsetByCaller(const Dictionary& input) {
   }
 }
 
+// Keys the export adds to the caller's input, removed again unless the
+// export completes.
+class KeysAddedByTheExport {
+ public:
+  explicit KeysAddedByTheExport(Dictionary& input) : input_(input) {}
+  ~KeysAddedByTheExport() {
+    if (kept_) return;
+    for (const char* key : keys_) input_.Remove(Variant(key));
+  }
+  KeysAddedByTheExport(const KeysAddedByTheExport&) = delete;
+  KeysAddedByTheExport& operator=(const KeysAddedByTheExport&) = delete;
+
+  void Add(const char* key, const Variant& value) {
+    input_.Add(Variant(key), value);
+    keys_.push_back(key);
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  Dictionary& input_;
+  std::vector<const char*> keys_;
+  bool kept_ = false;
+};
+
 // Holds the header for the transaction and checks that it may go to the
 // plant: it exists, has no result rows for the plant and is Active.
 void CheckExportable(int32_t header_id, const std::string& plant) {
@@ -82,6 +106,11 @@ DictionaryPtr Contract::ExportContractToERP(const DictionaryPtr& input, Variant&
     const int32_t header_id = in.Item(Variant("CONTRACTHEADERID")).ToLong();
     const std::string plant = in.Item(Variant("PLANTCODE")).ToString();
     RequireUnsetByCaller(in);
+    // The error dictionary is the caller's to read afterwards: given none
+    // (Empty, Null, no object), it gets one now, before the ERP sees the
+    // contract, so that nothing after the ERP's answer can fail on it.
+    if (!errors.IsObject() || !errors.AsObject()) errors = Variant(Dictionary::Create());
+    errors.AsDictionary();  // an object that is no dictionary fails here
     ObjectPtr plants = CreateDirect("NordeGeneral.Plant");
     const int32_t exchange_id =
         CallByName(plants, "GetPlantDetails", {Variant(plant)}).AsArray().At(3).ToLong();
@@ -97,12 +126,14 @@ DictionaryPtr Contract::ExportContractToERP(const DictionaryPtr& input, Variant&
                      errors};
     const Variant answer = exchange->Invoke("ProcessRequest", args);
     errors = args[3];
-    // Added once the exchange answered: an export that failed on the way
-    // leaves the caller's input as it was, ready to be sent again.
-    in.Add(Variant("CONTRACTOFFICE"), gathered.contract_office);
     const Variant table = answer.AsDictionary()->Item(Variant("ERP"));
-    // The ERP took nothing: nothing to record, no vote.
+    // The ERP took nothing: nothing to record, no vote, and the caller's
+    // input as it was, ready to be sent again.
     if (table.IsEmpty()) return nullptr;
+    // Added only for an export the ERP took, and taken back if recording
+    // it fails, for the same reason.
+    KeysAddedByTheExport added(in);
+    added.Add("CONTRACTOFFICE", gathered.contract_office);
 
     // The ERP took the contract: from here on nothing may refuse it for the
     // caller's sake.  An exchange that left no error dictionary gets one.
@@ -121,11 +152,12 @@ DictionaryPtr Contract::ExportContractToERP(const DictionaryPtr& input, Variant&
                                        gathered.discount_books.At(1, i)})));
     }
     if (results->Count() > 0) {
-      in.Add(Variant("RESULTTYPE"), Variant(int32_t{EContractResultType::ERP}));
+      added.Add("RESULTTYPE", Variant(int32_t{EContractResultType::ERP}));
       InsertContractResult(input, results);
       gathered.request->Add(Variant("EXPORTED"), Variant(int32_t{1}));
       UpdateContractHeader(header_id, gathered.request);
     }
+    added.Keep();
     VoteComplete();
     return results;
   });

@@ -48,12 +48,14 @@ ExchangeSettings ReadExchangeSettings() {
 }
 
 std::string DisplayedUrl(const std::string& url) {
-  const size_t scheme = url.find("://");
+  // A token passed in the query, or a fragment, never reaches a message.
+  const std::string without_query = url.substr(0, url.find_first_of("?#"));
+  const size_t scheme = without_query.find("://");
   const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-  const size_t path = url.find('/', start);
-  const size_t at = url.rfind('@', path == std::string::npos ? url.size() : path);
-  if (at == std::string::npos || at < start) return url;
-  return url.substr(0, start) + "***@" + url.substr(at + 1);
+  const size_t path = without_query.find('/', start);
+  const size_t at = without_query.rfind('@', path == std::string::npos ? std::string::npos : path);
+  if (at == std::string::npos || at < start) return without_query;
+  return without_query.substr(0, start) + without_query.substr(at + 1);
 }
 
 }  // namespace talvo::suite

@@ -36,7 +36,8 @@ struct ExchangeSettings {
 // Fails with kExchangeFailed naming the key when a value is not usable.
 ExchangeSettings ReadExchangeSettings();
 
-// The endpoint as failures show it: without a user name or password.
+// The endpoint as failures and the log show it: without user information
+// (name, password) and without query or fragment (where tokens travel).
 std::string DisplayedUrl(const std::string& url);
 
 }  // namespace talvo::suite

@@ -1,5 +1,7 @@
 #include "foundation/values/text.h"
 
+#include <unicode/utf8.h>
+
 namespace talvo {
 namespace {
 
@@ -32,6 +34,18 @@ std::string_view TrimSpaces(std::string_view text) {
 
 std::string_view TrimWhitespace(std::string_view text) {
   return TrimAny(text, " \t\r\n");
+}
+
+bool IsValidUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = static_cast<int32_t>(text.size());
+  if (static_cast<size_t>(length) != text.size()) return false;  // beyond 2 GiB: play safe
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
 }
 
 }  // namespace talvo

@@ -45,4 +45,8 @@ inline bool IsBlankText(std::string_view text) {
   return TrimSpaces(text).empty();
 }
 
+// Whether `text` is well-formed UTF-8 (no stray, overlong or surrogate
+// bytes): what PostgreSQL accepts as text, and JSON carries as a string.
+bool IsValidUtf8(std::string_view text);
+
 }  // namespace talvo

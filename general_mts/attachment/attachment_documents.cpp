@@ -8,6 +8,7 @@
 #include "foundation/errors/failure.h"
 #include "foundation/framework/upload_form.h"
 #include "foundation/interfaces/text_accumulator.h"
+#include "foundation/values/text.h"
 #include "general_mts/attachment/attachment.h"
 #include "general_mts/attachment/attachment_sql.h"
 #include "general_mts/attachment/file_work.h"
@@ -20,6 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kContract = 6;  // EDocumentType Contract
+
+constexpr int32_t kBadFileName = 52;
 
 std::string StoredName(int32_t attachment_id, const std::string& uploaded) {
   return std::to_string(attachment_id) + "_" + uploaded;
@@ -41,6 +44,11 @@ void Attachment::Upload(int32_t object_type, int32_t header_id, const std::strin
     const bool internal =
         !CallByName(form, "GetFormField", {Variant("CHK_INTERNAL")}).ToString().empty();
     const std::string file_name = framework::ClientFileName(path);
+    // Names are text on every engine: bytes that are no UTF-8 are refused
+    // alike, not stored by one engine and rejected raw by the other.
+    if (!IsValidUtf8(file_name)) {
+      Raise(kBadFileName, "Bad file name or number: the file name is not UTF-8 text");
+    }
 
     const int32_t id = Insert(object_type, header_id, file_name, type_code, internal, line_id);
     const std::string stored_name = StoredName(id, file_name);

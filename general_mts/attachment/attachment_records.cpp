@@ -150,7 +150,11 @@ int32_t Attachment::GetAttachmentCount(int32_t object_type, int32_t header_id, i
     sql->Add("SELECT COUNT(ATTACHMENTID) FROM ATTACHMENT WHERE OBJECTTYPE=" +
              db::SqlLong(object_type));
     sql->Add(" AND HEADERID=" + db::SqlLong(header_id) + LineCondition(line_id));
-    if (attachment_types.IsArray() && !attachment_types.AsArray().empty()) {
+    // The listed types and the untyped rows: an empty list leaves the
+    // untyped rows alone, never every row.
+    if (attachment_types.IsArray() && attachment_types.AsArray().empty()) {
+      sql->Add(" AND ATTACHMENTTYPECODE IS NULL");
+    } else if (attachment_types.IsArray()) {
       const SafeArray& types = attachment_types.AsArray();
       sql->Add(" AND (ATTACHMENTTYPECODE IN ( ");
       for (int32_t i : types.Indexes()) {

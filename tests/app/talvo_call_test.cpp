@@ -217,10 +217,12 @@ TEST_F(TalvoProgram, ComponentsListsIdentifiersWithTheirMethods) {
   EXPECT_EQ(text.exit_code, 0) << text.err;
   EXPECT_EQ(text.err, "");
   for (const char* listed :
-       {"TalvoUtility.String\n  Value()\n  Add(text)\n  Reset()\n",
-        "Merex.Log\n  WriteEntry(source, message, [number], [extra])\n",
-        "  ConvertAmount(from, to, amount, date)\n", "Merex.Configuration\n  HasApplication(key)\n",
-        "  UpdateContractLine(headerId, &values, [lineId])\n",
+       {"TalvoUtility.String\n  Value()  served\n  Add(text)  served\n  Reset()  served\n",
+        "Merex.Log\n  WriteEntry(source, message, [number], [extra])  refused\n",
+        "  ConvertAmount(from, to, amount, date)  refused\n",
+        "Merex.Configuration\n  HasApplication(key)  refused\n",
+        "  GetValue(section, key)  never\n",
+        "  UpdateContractLine(headerId, &values, [lineId])  served\n",
         "  GetMaxLineIdInHeader(headerId, &connection)  internal\n"}) {
     EXPECT_NE(text.out.find(listed), std::string::npos) << listed << " not in\n" << text.out;
   }
@@ -229,7 +231,8 @@ TEST_F(TalvoProgram, ComponentsListsIdentifiersWithTheirMethods) {
   EXPECT_EQ(listing.exit_code, 0) << listing.err;
   json::Json parsed = json::ParseDocument(listing.out);
   EXPECT_EQ(parsed["TalvoUtility.String"][1], json::ParseDocument(R"({"name":"Add","required":1,
-      "total":1,"parameters":[{"name":"text","byReference":false}],"internal":false})"));
+      "total":1,"parameters":[{"name":"text","byReference":false}],"internal":false,
+      "exposure":"served"})"));
   json::Json convert = parsed["MerexCommon.Currency"][0];
   EXPECT_EQ(convert["name"], "ConvertAmount");
   std::vector<std::string> names;
@@ -237,13 +240,11 @@ TEST_F(TalvoProgram, ComponentsListsIdentifiersWithTheirMethods) {
   EXPECT_EQ(names, (std::vector<std::string>{"from", "to", "amount", "date"}));
   for (const auto& method : parsed["TalvoContractMTS.ContractLine"]) {
     // ChangeLineStatus takes the caller's connection when it has one.
-    bool takes_connection = method["name"] == "GetMaxLineIdInHeader" ||
-                            method["name"] == "InsertContractUserData" ||
-                            method["name"] == "ChangeLineStatus" ||
-                            method["name"] == "CreateCtrLineFromQtn" ||
-                            method["name"] == "AddPriceBreakUpsFromQtn" ||
-                            method["name"] == "AddDiscBreakUpsFromQtn" ||
-                            method["name"] == "AddDelSchedulesFromQtn";
+    bool takes_connection =
+        method["name"] == "GetMaxLineIdInHeader" || method["name"] == "InsertContractUserData" ||
+        method["name"] == "ChangeLineStatus" || method["name"] == "CreateCtrLineFromQtn" ||
+        method["name"] == "AddPriceBreakUpsFromQtn" || method["name"] == "AddDiscBreakUpsFromQtn" ||
+        method["name"] == "AddDelSchedulesFromQtn";
     EXPECT_EQ(method["internal"], takes_connection) << method.dump();
   }
 }

@@ -100,13 +100,13 @@ TEST(TalvoServeBrowser, AConfiguredOriginAndServerNameAreAnswered) {
 
 TEST(TalvoServeTokens, EachTokenCallsWhatItsListAllowsAndIsLoggedByName) {
   ScratchFolder folder;
-  const std::string config = folder.Write(
-      "talvo.xml",
-      "<talvo><section name=\"SERVE\">"
-      "<value key=\"Token\">main-secret</value>"
-      "<value key=\"Token.reporting\">reporting-secret</value>"
-      "<value key=\"Callable.reporting\">TalvoUtility.ErrorHandler</value>"
-      "</section></talvo>");
+  const std::string config =
+      folder.Write("talvo.xml",
+                   "<talvo><section name=\"SERVE\">"
+                   "<value key=\"Token\">main-secret</value>"
+                   "<value key=\"Token.reporting\">reporting-secret</value>"
+                   "<value key=\"Callable.reporting\">TalvoUtility.ErrorHandler</value>"
+                   "</section></talvo>");
   testing::TalvoProcess process({"serve", "--port", "0", "--config", config},
                                 folder.path().string(), {"TALVO_SERVE_TOKEN_ERP=erp-secret"});
   ASSERT_TRUE(process.AwaitError("listening on http://127.0.0.1:")) << process.ErrorSoFar();
@@ -143,7 +143,8 @@ TEST(ServerPaths, AreCutToTheirLastNameInWhatCallersRead) {
       {"'/srv/site/Talvo/FILESTORAGE/USERDATA/1_a.pdf' is gone", "'.../1_a.pdf' is gone"},
       {"folder /srv/site/x/ missing", "folder .../x/ missing"},
       {"(/var/lib/talvo/talvo.db)", "(.../talvo.db)"},
-      {"see http://host/a/b and 12/31/2026 and a/b/c", "see http://host/a/b and 12/31/2026 and a/b/c"},
+      {"see http://host/a/b and 12/31/2026 and a/b/c",
+       "see http://host/a/b and 12/31/2026 and a/b/c"},
       {"only /tmp here", "only /tmp here"},
       {"SELECT A /2 FROM T", "SELECT A /2 FROM T"},
   };

@@ -85,11 +85,10 @@ class TalvoServeExposure : public testing::DatabaseTest {
   // A site on the test's database, installed in the scratch folder, with
   // `serve` inside its SERVE section.
   std::string WriteSite(const std::string& serve = "") {
-    return folder_.Write("talvo.xml", "<talvo><installDir>" + folder_.path().string() +
-                                          "</installDir><connection name=\"Ledra\">" +
-                                          database().connection_text() +
-                                          "</connection><section name=\"SERVE\">" + serve +
-                                          "</section></talvo>");
+    return folder_.Write(
+        "talvo.xml", "<talvo><installDir>" + folder_.path().string() +
+                         "</installDir><connection name=\"Ledra\">" + database().connection_text() +
+                         "</connection><section name=\"SERVE\">" + serve + "</section></talvo>");
   }
 
   void Start(const std::string& serve = "") {
@@ -139,8 +138,9 @@ TEST_F(TalvoServeExposure, EveryRegisteredMethodAnswersAsTheListSays) {
   for (const Method& method : RegisteredMethods()) {
     for (const Json& entry : listing[method.prog_id]) {
       if (entry["name"] != method.entry->name) continue;
-      EXPECT_EQ(entry["exposure"], std::string(app::ExposureName(app::DefaultExposure(
-                                       method.prog_id, method.entry->name))))
+      EXPECT_EQ(
+          entry["exposure"],
+          std::string(app::ExposureName(app::DefaultExposure(method.prog_id, method.entry->name))))
           << method.prog_id << "." << method.entry->name;
     }
   }
@@ -214,8 +214,8 @@ TEST_F(TalvoServeExposure, WhatASiteOpensStillTouchesOnlyItsOwnFiles) {
 TEST_F(TalvoServeExposure, FailuresReachTheCallerWithoutTheServersPaths) {
   Start();
   // The attachment store refuses a folder outside it, naming both.
-  auto [status, body] = Post("/call", CallOf("TalvoGeneralMTS.Attachment", "CheckIfFolderExists",
-                                             {"/etc/ssl/private"}));
+  auto [status, body] = Post(
+      "/call", CallOf("TalvoGeneralMTS.Attachment", "CheckIfFolderExists", {"/etc/ssl/private"}));
   EXPECT_EQ(status, 422) << body.dump();
   const std::string description = body["error"]["description"];
   EXPECT_EQ(description.find(folder_.path().string()), std::string::npos) << description;

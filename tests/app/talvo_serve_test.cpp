@@ -175,8 +175,8 @@ const BadRequest kBadRequests[] = {
     {"unknown_method", "/call", R"({"progid":"TalvoUtility.String","method":"Shout"})", 404, 438,
      "has no method 'Shout'"},
     {"business_failure", "/call",
-     R"({"progid":"TalvoContract.Contract","method":"IsLinePresent","args":[1]})",
-     422, static_cast<int32_t>(0x80040300u), "does not exist or cannot be read"},
+     R"({"progid":"TalvoContract.Contract","method":"IsLinePresent","args":[1]})", 422,
+     static_cast<int32_t>(0x80040300u), "does not exist or cannot be read"},
     {"batch_without_calls", "/batch", R"({"call":[]})", 400, 5, "expected {\"calls\""},
     {"unknown_path", "/nowhere", "{}", 404, 5, "No such endpoint: POST /nowhere"},
 };

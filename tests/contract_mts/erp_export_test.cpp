@@ -204,13 +204,17 @@ TEST_F(ContractExportTest, WhatTheErpRefusesIsNotRecorded) {
   EXPECT_FALSE(refused.HasResult());
   EXPECT_EQ(errors->Item(Variant("HEADER")).ToString(), "The order series is missing")
       << "the caller's dictionary is filled";
-  EXPECT_EQ(refused.input->Item(Variant("CONTRACTOFFICE")).ToString(), "Berlin");
+  // The input is as it was: the same dictionary can be sent again.
+  EXPECT_FALSE(refused.input->Exists(Variant("CONTRACTOFFICE")));
   EXPECT_FALSE(refused.input->Exists(Variant("RESULTTYPE")));
   EXPECT_EQ(ResultRows(header), 0);
   EXPECT_EQ(ExportedFlag(header), 0);
 
-  // A line without a part number: the other one is recorded.
-  const Exported partly = Export(Input(header, "HAM"));
+  // Sent again with its order series, the same input goes through.  A line
+  // without a part number: the other one is recorded.  No error dictionary
+  // ("no object") gets one before the ERP is asked.
+  refused.input->SetItem(Variant("ORDERSERIES"), Variant("45"));
+  const Exported partly = Export(refused.input, Variant(ObjectPtr()));
   ASSERT_TRUE(partly.HasResult());
   EXPECT_EQ(partly.Lines()->Count(), 1);
   EXPECT_TRUE(partly.Lines()->Exists(Variant(int32_t{2})));

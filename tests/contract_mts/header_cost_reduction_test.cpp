@@ -23,8 +23,10 @@ class CostReductionTest : public HeaderWorkflowTest {
             " WHERE CONTRACTHEADERID = " + std::to_string(header) +
             " AND CONTRACTLINEID = " + std::to_string(line));
   }
-  // QUOTATIONNO -> (CATEGORYID, LINEDATA) of the recorded reports.
-  std::map<int32_t, std::pair<int32_t, std::string>> Reports() {
+  // QUOTATIONNO -> (CATEGORYID, LINEDATA) of the recorded reports; `order`
+  // receives the quotation numbers in the order they were recorded.
+  std::map<int32_t, std::pair<int32_t, std::string>> Reports(
+      std::vector<int32_t>* order = nullptr) {
     std::map<int32_t, std::pair<int32_t, std::string>> reports;
     const Variant rows = CallByName(GetComponent("NordeResponse.ResponseProcessor"),
                                     "GetCostReductionReports", {Variant(int32_t{2026})});
@@ -32,6 +34,7 @@ class CostReductionTest : public HeaderWorkflowTest {
     for (const Variant& row : rows.AsArray().elements()) {
       const DictionaryPtr report = row.AsDictionary();
       EXPECT_EQ(report->Item(Variant("CURRENCYCODE")).ToString(), "EUR");
+      if (order) order->push_back(report->Item(Variant("QUOTATIONNO")).ToLong());
       reports[report->Item(Variant("QUOTATIONNO")).ToLong()] = {
           report->Item(Variant("CATEGORYID")).ToLong(),
           report->Item(Variant("LINEDATA")).ToString()};
@@ -60,10 +63,14 @@ TEST_F(CostReductionTest, ApprovedQuotationContractsAreReportedPerQuotation) {
   EXPECT_EQ(Decide("ApproveContract", Ids({second, first}), "anna").processed,
             (std::vector<int32_t>{second, first}));
   // Category and currency from the header met first; a NULL category is 0.
-  EXPECT_EQ(Reports(), (std::map<int32_t, std::pair<int32_t, std::string>>{
-                           {17, {12, "1|10|2.5|2.75#NRD#2|4|100|100"}},
-                           {18, {12, "5|7|0.5|0"}},
-                           {19, {0, "1|1234567.89123457|3.1|0.1"}}}));
+  // Quotations in the order of their last line's arrival: 17 has one more
+  // line after 18's.
+  std::vector<int32_t> order;
+  EXPECT_EQ(Reports(&order), (std::map<int32_t, std::pair<int32_t, std::string>>{
+                                 {17, {12, "1|10|2.5|2.75#NRD#2|4|100|100"}},
+                                 {18, {12, "5|7|0.5|0"}},
+                                 {19, {0, "1|1234567.89123457|3.1|0.1"}}}));
+  EXPECT_EQ(order, (std::vector<int32_t>{18, 17, 19}));
   // The line left out is logged, not failed.
   std::ifstream log(std::filesystem::path(database().configuration_path()).parent_path() /
                     "talvo.log");

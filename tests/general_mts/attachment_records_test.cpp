@@ -37,7 +37,9 @@ TEST_F(AttachmentRecordsTest, UploadStoresTheFileUnderItsIdentifierInItsOwnFolde
 TEST_F(AttachmentRecordsTest, UploadRefusesNamesThatAreNoFileAndWritesNothing) {
   for (const std::string& client_path :
        {std::string("C:\\docs\\"), std::string("."), std::string("a/.."),
-        std::string("bad\x01name"), std::string("line\nbreak.pdf")}) {
+        std::string("bad\x01name"), std::string("line\nbreak.pdf"),
+        // Not UTF-8: one engine would store it, the other refuse it raw.
+        std::string("C:\\docs\\caf\xe9.pdf")}) {
     SCOPED_TRACE(client_path);
     EXPECT_THROW(Upload(kContract, 12, client_path, "x"), Failure);
   }
@@ -75,6 +77,9 @@ TEST_F(AttachmentRecordsTest, CountsByLineTypeAndInternalFlag) {
                 3},
            Case{"internal of A, B",
                 {Variant(kContract), Variant(5), Variant(0), ab, Variant(true)},
+                1},
+           Case{"an empty type list: the untyped only",
+                {Variant(kContract), Variant(5), Variant(0), Variant(SafeArray::FromList({}))},
                 1},
            Case{"quote in a type",
                 {Variant(kContract), Variant(5), Variant(0),

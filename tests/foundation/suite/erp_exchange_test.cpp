@@ -409,15 +409,19 @@ TEST_F(ExchangeHttpTest, SettingsThatCannotBeUsedAreRefused) {
     EXPECT_NE(failure.description().find(c.says), std::string::npos) << failure.description();
   }
   // With an endpoint named, the built-in ERP's loader refuses to pretend.
-  UseEndpoint("https://user:secret@erp.example/x");
+  // Its failure names the endpoint without user information or query,
+  // where a token may travel.
+  UseEndpoint("https://user:secret@erp.example/x?token=qtoken#frag");
   const Failure record = CaughtFailure([&] {
     CallByName(exchange_, "RecordActivity",
                {Variant("EX1"), Variant(int32_t{10}), Variant(1.0), Variant(1.0), Variant(1.0),
                 Variant(1.0)});
   });
-  EXPECT_NE(record.description().find("https://***@erp.example/x"), std::string::npos)
+  EXPECT_NE(record.description().find("https://erp.example/x"), std::string::npos)
       << record.description();
-  EXPECT_EQ(record.description().find("secret"), std::string::npos);
+  for (const char* hidden : {"secret", "user:", "qtoken", "frag"}) {
+    EXPECT_EQ(record.description().find(hidden), std::string::npos) << record.description();
+  }
 }
 
 }  // namespace
