@@ -93,7 +93,7 @@ void ClosePooledConnections();
 
 class Connection : public Object {
  public:
-  std::string ClassName() const override { return "ADODB.Connection"; }
+  std::string ClassName() const override { return "TalvoData.Connection"; }
   const MethodTable& Methods() const override;
 
   virtual Engine engine() const = 0;

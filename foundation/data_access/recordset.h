@@ -30,7 +30,7 @@ namespace talvo::db {
 
 class Recordset : public Object {
  public:
-  std::string ClassName() const override { return "ADODB.Recordset"; }
+  std::string ClassName() const override { return "TalvoData.Recordset"; }
   // By name (for sets passed as Variants): Fields / Collect / Item (name or
   // index; a second argument sets the field), EOF, BOF, RecordCount,
   // FieldCount, FieldName, MoveFirst / MoveNext / MovePrevious / MoveLast,
@@ -89,8 +89,8 @@ class Recordset : public Object {
   virtual SafeArray GetRows() = 0;
 };
 
-// Failure numbers of record sets (source "ADODB.Recordset"), the classic
-// provider's:
+// Failure numbers of record sets (source "TalvoData.Recordset"), the ones
+// the suite's pages already test for:
 //   -2146825023 "Item cannot be found in the collection corresponding to the
 //               requested name or ordinal."   (unknown field)
 //   -2146825267 "Either BOF or EOF is True, ..."   (no current row)

@@ -36,7 +36,7 @@ void Raise(int32_t number) {
       text = "Operation is not allowed when the object is closed.";
       break;
   }
-  throw Failure(number, "ADODB.Recordset", text);
+  throw Failure(number, "TalvoData.Recordset", text);
 }
 }  // namespace rs
 

@@ -1,7 +1,7 @@
 // An empty IN list.  SQL Server rejects "IN ()" as a syntax error; SQLite
 // accepts it and matches nothing, which would turn a caller's lost list of
 // identifiers into a silent no-op (an UPDATE or DELETE that touches no row
-// and reports success).  Both engines therefore fail as the original did.
+// and reports success).  Both engines therefore refuse it, as SQL Server does.
 #include "foundation/data_access/sql/sql_rewrites.h"
 #include "foundation/errors/failure.h"
 

@@ -29,8 +29,8 @@ void DropInsertSelectParentheses(const TokenList& tokens, EditList& edits);
 // "SET TRANSACTION ISOLATION LEVEL <level>" -> the engine's own form.
 void AdaptIsolationLevel(const TokenList& tokens, Engine engine, EditList& edits);
 
-// PostgreSQL only: NULL sorts below every value, as on the original
-// database: ASC items get "NULLS FIRST", DESC items "NULLS LAST".
+// PostgreSQL only: NULL sorts below every value, as on SQLite and in the
+// SQL Server dialect the components write: ASC items get "NULLS FIRST", DESC items "NULLS LAST".
 void SortNullsLowest(const TokenList& tokens, EditList& edits);
 
 // SQLite only: a decimal literal that the engine could read one unit in the
