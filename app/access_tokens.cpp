@@ -1,11 +1,9 @@
 #include "app/access_tokens.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
-#include <optional>
 
-#include "foundation/framework/configuration.h"
+#include "app/serve_section.h"
 #include "foundation/values/text.h"
 
 extern char** environ;
@@ -38,33 +36,6 @@ std::string LowerCase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
-
-// The site's SERVE section, when the site has a configuration file.
-class ServeSection {
- public:
-  ServeSection() {
-    if (std::filesystem::exists(framework::ConfigurationPath())) configuration_.emplace();
-  }
-  std::string Value(const std::string& key) const {
-    if (!configuration_) return {};
-    const Variant value = configuration_->GetValue("SERVE", key);
-    return value.IsBlank() ? std::string() : value.ToString();
-  }
-  bool Has(const std::string& key) const {
-    return configuration_ && !configuration_->GetValue("SERVE", key).IsEmpty();
-  }
-  std::vector<std::string> Keys() const {
-    return configuration_ ? configuration_->Keys("SERVE") : std::vector<std::string>{};
-  }
-  CallablePolicy Callable(const std::string& key) const {
-    if (!configuration_) return CallablePolicy();
-    const Variant list = configuration_->GetValue("SERVE", key);
-    return list.IsEmpty() ? CallablePolicy() : CallablePolicy::FromList(list.ToString());
-  }
-
- private:
-  std::optional<framework::Configuration> configuration_;
-};
 
 std::string UnnamedSecret(const std::string& command_line, const ServeSection& serve) {
   if (std::string given = Unblank(command_line); !given.empty()) {
@@ -112,13 +83,6 @@ AccessTokens AccessTokens::ForSite(const std::string& command_line) {
   return tokens;
 }
 
-AccessTokens AccessTokens::Single(const std::string& secret, CallablePolicy callable) {
-  AccessTokens tokens;
-  tokens.open_callable_ = callable;
-  if (!Unblank(secret).empty()) tokens.tokens_.push_back({"default", secret, std::move(callable)});
-  return tokens;
-}
-
 const AccessToken* AccessTokens::Match(const std::string& authorization) const {
   const std::string prefix = "Bearer ";
   if (authorization.rfind(prefix, 0) != 0) return nullptr;
@@ -128,12 +92,6 @@ const AccessToken* AccessTokens::Match(const std::string& authorization) const {
     if (SameSecret(given, token.secret) && !matched) matched = &token;
   }
   return matched;
-}
-
-std::vector<std::string> AccessTokens::Names() const {
-  std::vector<std::string> names;
-  for (const AccessToken& token : tokens_) names.push_back(token.name);
-  return names;
 }
 
 }  // namespace talvo::app

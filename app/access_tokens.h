@@ -31,8 +31,6 @@ class AccessTokens {
  public:
   // The site's tokens; `command_line` is the --token option (may be empty).
   static AccessTokens ForSite(const std::string& command_line);
-  // A single unnamed token (tests, and sites configured in code).
-  static AccessTokens Single(const std::string& secret, CallablePolicy callable);
 
   bool empty() const { return tokens_.empty(); }
   // The token an "Authorization: Bearer <secret>" header carries, or null.
@@ -40,7 +38,6 @@ class AccessTokens {
   const AccessToken* Match(const std::string& authorization) const;
   // What a caller calls when no token is configured.
   const CallablePolicy& open_callable() const { return open_callable_; }
-  std::vector<std::string> Names() const;
 
  private:
   std::vector<AccessToken> tokens_;

@@ -2,34 +2,11 @@
 
 #include <arpa/inet.h>
 
-#include <filesystem>
-
-#include "foundation/framework/configuration.h"
+#include "app/serve_section.h"
 #include "foundation/values/text.h"
 
 namespace talvo::app {
 namespace {
-
-std::vector<std::string> SplitList(const std::string& list) {
-  std::vector<std::string> entries;
-  std::string entry;
-  for (char c : list + ",") {
-    if (c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      if (!entry.empty()) entries.push_back(entry);
-      entry.clear();
-    } else {
-      entry.push_back(c);
-    }
-  }
-  return entries;
-}
-
-std::string SiteList(const std::string& key) {
-  if (!std::filesystem::exists(framework::ConfigurationPath())) return {};
-  framework::Configuration configuration;
-  const Variant value = configuration.GetValue("SERVE", key);
-  return value.IsBlank() ? std::string() : value.ToString();
-}
 
 // The host part of a Host header: without the port, IPv6 without brackets.
 std::string HostName(std::string_view header) {
@@ -69,8 +46,9 @@ std::string_view WithoutTrailingSlash(std::string_view origin) {
 }  // namespace
 
 BrowserRules BrowserRules::ForSite(const std::string& bound_host) {
-  return BrowserRules(bound_host, SplitList(SiteList("ServerName")),
-                      SplitList(SiteList("AllowedOrigins")));
+  const ServeSection serve;
+  return BrowserRules(bound_host, ListEntries(serve.Value("ServerName")),
+                      ListEntries(serve.Value("AllowedOrigins")));
 }
 
 BrowserRules::BrowserRules(std::string bound_host, std::vector<std::string> server_names,

@@ -1,11 +1,9 @@
 #include "app/callable_policy.h"
 
-#include <filesystem>
-
 #include "app/caller_paths.h"
+#include "app/serve_section.h"
 #include "app/served_methods.h"
 #include "foundation/errors/failure.h"
-#include "foundation/framework/configuration.h"
 #include "foundation/values/text.h"
 
 namespace talvo::app {
@@ -13,10 +11,6 @@ namespace {
 
 std::string Qualified(std::string_view prog_id, std::string_view method) {
   return std::string(prog_id) + "." + std::string(method);
-}
-
-bool IsSeparator(char c) {
-  return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 [[noreturn]] void Refuse(const std::string& why) {
@@ -42,29 +36,14 @@ CallablePolicy::CallablePolicy() = default;
 CallablePolicy CallablePolicy::FromList(std::string_view list) {
   CallablePolicy policy;
   policy.default_list_ = false;
-  size_t i = 0;
-  while (i < list.size()) {
-    while (i < list.size() && IsSeparator(list[i])) ++i;
-    size_t end = i;
-    while (end < list.size() && !IsSeparator(list[end])) ++end;
-    if (end == i) break;
-    std::string_view entry = list.substr(i, end - i);
+  for (std::string& entry : ListEntries(list)) {
     if (entry == "*") {
       policy.default_list_ = true;
     } else {
-      policy.entries_.emplace_back(entry);
+      policy.entries_.push_back(std::move(entry));
     }
-    i = end;
   }
   return policy;
-}
-
-CallablePolicy CallablePolicy::ForSite() {
-  if (!std::filesystem::exists(framework::ConfigurationPath())) return CallablePolicy();
-  framework::Configuration configuration;
-  const Variant list = configuration.GetValue("SERVE", "Callable");
-  if (list.IsEmpty()) return CallablePolicy();
-  return FromList(list.ToString());
 }
 
 bool CallablePolicy::Allows(std::string_view prog_id, std::string_view method) const {

@@ -38,9 +38,6 @@ class CallablePolicy {
   CallablePolicy();
   // A list as the key Callable holds it.
   static CallablePolicy FromList(std::string_view list);
-  // The site's list (SERVE/Callable), "*" without a configuration file or
-  // without the key.
-  static CallablePolicy ForSite();
 
   bool Allows(std::string_view prog_id, std::string_view method) const;
   // Fails with err::kPermissionDenied when the method may not be served;

@@ -42,19 +42,12 @@ json::Json MethodJson(const std::string& prog_id, const MethodTable::Method& met
   return entry;
 }
 
-// The methods of one class, read from its by-name table: the static one
-// when the class declares it, else an instance's, made directly (outside
-// any transaction) only for this.  A class that cannot be made here is
-// listed without methods.
+// The methods of one class, read from its by-name table.  A class that
+// cannot be made here is listed without methods.
 json::Json MethodsOf(const std::string& prog_id) {
   json::Json methods = json::Json::array();
-  const MethodTable* table = ComponentRegistry::Instance().StaticTable(prog_id);
-  std::shared_ptr<Component> component;
-  if (!table) {
-    component = std::dynamic_pointer_cast<Component>(CreateDirect(prog_id));
-    if (!component) return methods;
-    table = &component->Methods();
-  }
+  const MethodTable* table = ClassMethodTable(prog_id);
+  if (!table) return methods;
   for (const std::string& name : table->names())
     methods.push_back(MethodJson(prog_id, *table->Find(name)));
   return methods;

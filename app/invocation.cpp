@@ -24,16 +24,6 @@ std::string TextMember(const json::Json& body, const char* name, const std::stri
   return value.get<std::string>();
 }
 
-// The by-name table of a class, read without calling anything: the static
-// one when the class declares it, else the one of an instance made
-// directly (outside any transaction); tables are static to their class, so
-// the pointer outlives the instance.  Null for a class without one.
-const MethodTable* TableOf(const std::string& prog_id) {
-  if (const MethodTable* table = ComponentRegistry::Instance().StaticTable(prog_id)) return table;
-  auto component = std::dynamic_pointer_cast<Component>(CreateDirect(prog_id));
-  return component ? &component->Methods() : nullptr;
-}
-
 void RequireRegistered(const std::string& prog_id) {
   if (ComponentRegistry::Instance().Has(prog_id)) return;
   throw NameNotFound(err::kCannotCreateObject, kProgramSource,
@@ -75,7 +65,7 @@ void AdmitServedNames(const std::string& prog_id, const std::string& method,
                       const CallablePolicy& policy) {
   RequireRegistered(prog_id);
   if (policy.Allows(prog_id, method)) return;
-  RequireMethod(prog_id, method, TableOf(prog_id));  // a misspelt name is no refusal
+  RequireMethod(prog_id, method, ClassMethodTable(prog_id));  // a misspelt name is no refusal
   policy.Check(prog_id, method);
 }
 

@@ -140,8 +140,8 @@ const std::initializer_list<PathArguments> kPathArguments = {
     {"TalvoGeneral.Alert", "SendMail", {4}},
 };
 
-constexpr std::string_view kParameterReaders[] = {"TalvoUtility.Parameter.GetParameter",
-                                                  "NordeUtility.Parameter.GetParameter"};
+constexpr std::string_view kParameterReaders[] = {"TalvoUtility.Parameter",
+                                                  "NordeUtility.Parameter"};
 
 bool Named(const Group& group, std::string_view prog_id, std::string_view method) {
   if (!EqualsNoCase(group.prog_id, prog_id)) return false;
@@ -182,9 +182,9 @@ const PathArguments* PathArgumentsOf(std::string_view prog_id, std::string_view 
 }
 
 bool ReadsParameterByName(std::string_view prog_id, std::string_view method) {
-  const std::string qualified = std::string(prog_id) + "." + std::string(method);
+  if (!EqualsNoCase(method, "GetParameter")) return false;
   for (std::string_view reader : kParameterReaders) {
-    if (EqualsNoCase(reader, qualified)) return true;
+    if (EqualsNoCase(reader, prog_id)) return true;
   }
   return false;
 }

@@ -101,6 +101,12 @@ ObjectPtr CreateDirect(std::string_view prog_id) {
   return ComponentRegistry::Instance().Create(prog_id, nullptr);
 }
 
+const MethodTable* ClassMethodTable(std::string_view prog_id) {
+  if (const MethodTable* table = ComponentRegistry::Instance().StaticTable(prog_id)) return table;
+  auto component = std::dynamic_pointer_cast<Component>(CreateDirect(prog_id));
+  return component ? &component->Methods() : nullptr;
+}
+
 Variant CallByName(const ObjectPtr& object, std::string_view method, VariantList args) {
   if (!object) Raise(err::kObjectRequired, "Object required");
   return object->Invoke(method, args);

@@ -69,6 +69,13 @@ ObjectPtr GetComponent(std::string_view prog_id);
 // does not join the caller's transaction.
 ObjectPtr CreateDirect(std::string_view prog_id);
 
+// The by-name table of a registered class, read without calling anything:
+// its static table when the class declares one, else the table of an
+// instance made directly (outside any transaction) only to read it; tables
+// are static to their class, so the pointer outlives that instance.  Null
+// for a class without a by-name table.
+const MethodTable* ClassMethodTable(std::string_view prog_id);
+
 // Calls a method by name with the given arguments (by-value convenience).
 Variant CallByName(const ObjectPtr& object, std::string_view method, VariantList args = {});
 

@@ -14,7 +14,6 @@
 #include "app/all_components.h"
 #include "app/json_codec.h"
 #include "app/served_methods.h"
-#include "foundation/components/component.h"
 #include "foundation/components/component_host.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/talvo_process.h"
@@ -27,13 +26,6 @@ namespace {
 using json::Json;
 namespace fs = std::filesystem;
 
-// The methods of one class as its by-name table lists them.
-const MethodTable* TableOf(const std::string& prog_id) {
-  if (const MethodTable* table = ComponentRegistry::Instance().StaticTable(prog_id)) return table;
-  auto component = std::dynamic_pointer_cast<Component>(CreateDirect(prog_id));
-  return component ? &component->Methods() : nullptr;
-}
-
 struct Method {
   std::string prog_id;
   const MethodTable::Method* entry;
@@ -43,7 +35,7 @@ std::vector<Method> RegisteredMethods() {
   RegisterAllComponents();
   std::vector<Method> methods;
   for (const std::string& prog_id : ComponentRegistry::Instance().ProgIds()) {
-    const MethodTable* table = TableOf(prog_id);
+    const MethodTable* table = ClassMethodTable(prog_id);
     if (!table) continue;
     for (const std::string& name : table->names()) methods.push_back({prog_id, table->Find(name)});
   }
@@ -127,7 +119,9 @@ TEST_F(TalvoServeExposure, EveryRegisteredMethodAnswersAsTheListSays) {
     EXPECT_EQ(status, listed ? 400 : 403) << name << ": " << body.dump();
     auto [batch_status, batch_body] = Post("/batch", Json{{"calls", Json::array({call})}});
     EXPECT_EQ(batch_status, listed ? 400 : 403) << name << " in a batch: " << batch_body.dump();
-    if (!listed) EXPECT_EQ(batch_body["index"], 0) << name;
+    if (!listed) {
+      EXPECT_EQ(batch_body["index"], 0) << name;
+    }
   }
   EXPECT_GT(served, 100);  // the business components are there at all
 
