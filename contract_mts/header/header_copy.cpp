@@ -4,6 +4,7 @@
 #include "contract_mts/header/contract.h"
 #include "foundation/components/component_host.h"
 #include "foundation/data_access/lib_data_access.h"
+#include "foundation/data_access/row_lock.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/enums/enums.h"
 #include "foundation/interfaces/text_accumulator.h"
@@ -21,11 +22,14 @@ Variant Given(const Dictionary& values, const char* column) {
   return values.Item(ColumnKey(values, column));
 }
 
-// Every column of the source header; null when it has no row.
+// Every column of the source header; null when it has no row.  The header
+// is held until the copy's transaction ends, as a deletion holds it: a
+// deletion either waits for the whole copy or goes first, and the copy then
+// finds no source instead of copying half of one.
 DictionaryPtr SourceHeader(int32_t header_id, db::Connection& connection) {
   auto sql = NewTextAccumulator();
   sql->Add("SELECT * FROM CONTRACTHEADER WHERE CONTRACTHEADERID = " + db::SqlLong(header_id));
-  db::RecordsetPtr row = connection.Open(sql->Value());
+  db::RecordsetPtr row = db::OpenRowsForUpdate(connection, sql->Value());
   if (row->IsEOF()) return nullptr;
   auto values = Dictionary::Create();
   for (int32_t i = 0; i < row->FieldCount(); ++i) {

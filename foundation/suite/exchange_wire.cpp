@@ -6,6 +6,7 @@
 
 #include "foundation/suite/exchange_settings.h"
 #include "foundation/values/safe_array.h"
+#include "foundation/values/text.h"
 
 namespace talvo::suite {
 namespace {
@@ -120,10 +121,17 @@ std::string DocumentText(const Json& value) {
   BadAnswer("a documentNo is neither text nor a whole number");
 }
 
+// An item number is a whole number, sent as one or as its digits ("000010");
+// blank text means the ERP took no item.  Anything else ("ten") is a broken
+// answer, refused before a line could be recorded under it.
 Variant ItemNumber(const Json& value) {
   if (value.is_null()) return Variant(int32_t{0});
-  if (value.is_string() || value.is_number_integer()) return FromJson(value);
-  BadAnswer("an itemNo is neither text nor a whole number");
+  if (value.is_number_integer()) return FromJson(value);
+  if (value.is_string()) {
+    const std::string_view digits = TrimSpaces(value.get_ref<const std::string&>());
+    if (digits.find_first_not_of("0123456789") == std::string_view::npos) return FromJson(value);
+  }
+  BadAnswer("an itemNo is not a whole number");
 }
 
 // The answer's items, which must be `count` objects; nothing without them.

@@ -4,6 +4,15 @@
 // and nothing left behind by a copy that fails at its last step.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "foundation/components/component_host.h"
+#include "foundation/components/object_context.h"
+#include "foundation/data_access/connection.h"
+
 #include "foundation/data_access/sql_literals.h"
 #include "tests/support/caught_failure.h"
 #include "tests/support/contract_documents_fixture.h"
@@ -139,6 +148,54 @@ TEST_F(ContractCopyTest, AContractWithoutLinesCopiesItsHeaderAttachments) {
   EXPECT_EQ(CountRows("CONTRACTLINE"), 0);
   EXPECT_EQ(CountRows("ATTACHMENT", "HEADERID = " + std::to_string(copy)), 1);
   EXPECT_EQ(ContractFiles(), 2);
+}
+
+// A copy and a deletion of its source at the same moment, each in a
+// transaction of its own: the copy is whole, or fails because the source
+// is gone; never a header without its lines, tiers or attachments.
+TEST_F(ContractCopyTest, ACopyRacingTheDeletionOfItsSourceIsWholeOrFails) {
+  for (int round = 0; round < 4; ++round) {
+    const int32_t source = ExportedContract();
+    Execute("UPDATE CONTRACTHEADER SET HEADERSTATUS = 5 WHERE CONTRACTHEADERID = " +
+            std::to_string(source));
+    std::atomic<int> ready{0};
+    std::atomic<int32_t> copy{0};
+    std::vector<int32_t> failures(2, 0);
+    auto run = [&](int caller, const std::function<void(const ObjectPtr&)>& call) {
+      try {
+        TransactionScope scope;
+        ObjectPtr contract = GetComponent("TalvoContractMTS.Contract");
+        ++ready;
+        while (ready.load() < 2) std::this_thread::yield();
+        call(contract);
+        scope.Commit();
+      } catch (const Failure& failure) {
+        failures[caller] = failure.number();
+      }
+      db::ClosePooledConnections();
+    };
+    std::thread copier(run, 0, [&](const ObjectPtr& contract) {
+      copy = CallByName(contract, "CopyContract", {Variant(source), Variant(NewTerms())}).ToLong();
+    });
+    std::thread deleter(run, 1, [&](const ObjectPtr& contract) {
+      VariantList args{Variant(SafeArray::FromList({Variant(source)})), Variant()};
+      contract->Invoke("DeleteHeader", args);
+    });
+    copier.join();
+    deleter.join();
+    EXPECT_EQ(failures[1], 0) << "round " << round;
+    EXPECT_EQ(CountRows("CONTRACTHEADER", "CONTRACTHEADERID = " + std::to_string(source)), 0);
+    if (failures[0] != 0) {
+      EXPECT_EQ(failures[0], kHeaderDoesNotExist) << "round " << round;
+      continue;
+    }
+    const std::string of_copy = "CONTRACTHEADERID = " + std::to_string(copy.load());
+    EXPECT_EQ(CountRows("CONTRACTLINE", of_copy), 2) << "round " << round;
+    EXPECT_EQ(CountRows("CONTRACTPRICE", of_copy), 1) << "round " << round;
+    EXPECT_EQ(CountRows("CONTRACTDISCOUNT", of_copy), 1) << "round " << round;
+    EXPECT_EQ(CountRows("ATTACHMENT", "HEADERID = " + std::to_string(copy.load())), 2)
+        << "round " << round;
+  }
 }
 
 TEST_F(ContractCopyTest, CopyingAMissingContractFails) {

@@ -331,6 +331,8 @@ TEST_F(ContractExportHttpTest, AnErpThatCannotBeUsedFailsTheExportAndRecordsNoth
   const std::vector<Case> cases{
       {"malformed JSON", {"--mode", "garbage"}, ""},
       {"a timeout", {"--mode", "slow"}, "<value key=\"Timeout\">1</value>"},
+      {"an item number that is no number", {"--mode", "words"}, ""},
+      {"a document number of the wrong type", {"--mode", "floats"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

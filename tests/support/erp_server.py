@@ -11,7 +11,8 @@ counter and its items 1, 2, ...; Fetch answers the figures of
 FOLDER/activity.json ({"DOCUMENT/ITEM": [calledAmount, calledQuantity,
 invoicedAmount, invoicedQuantity]}, read on every request; 0 for items not
 in it).  "garbage" answers text that is no JSON, "wrong" JSON of another
-shape, "status500" an HTTP 500, "slow" nothing for 30 seconds.  --token
+shape, "words" Publish items numbered "ten", "floats" documents numbered
+4.5, "status500" an HTTP 500, "slow" nothing for 30 seconds.  --token
 makes it answer 401 unless the request carries that bearer token; --tls
 serves HTTPS with that certificate and key.  Stops on SIGTERM.
 """
@@ -102,6 +103,11 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(500, "internal error")
         request = json.loads(body)
         result = publish(request) if request["action"] == "Publish" else fetch(request)
+        for item in result["items"] if options.mode in ("words", "floats") else []:
+            if options.mode == "words":
+                item["itemNo"] = "ten"
+            else:
+                item["documentNo"] = 4.5
         self.answer(200, json.dumps(result))
 
 
