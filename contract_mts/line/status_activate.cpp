@@ -43,10 +43,14 @@ std::string PartnerCondition(const Variant& partner) {
                           : "BUSINESSPARTNERID = " + db::SqlLong(partner.ToLong());
 }
 
-// Holds the partner's contracts until the transaction ends, in header
-// order, so that two activations for one partner cannot both find the
-// field clear.
+// Holds the partner until the transaction ends, so that two activations
+// for one partner cannot both find the field clear: first a lock on the
+// partner itself, which also covers contracts not yet committed (two
+// callers each activating in a header of their own making), then the
+// partner's committed contracts, in header order, against their other
+// writers.
 void HoldPartner(db::Connection& connection, const Variant& partner) {
+  db::LockKey(connection, db::KeyLock::PartnerActivation, partner.IsNull() ? 0 : partner.ToLong());
   db::LockRowsForUpdate(connection, "CONTRACTHEADER", PartnerCondition(partner),
                         "CONTRACTHEADERID");
 }

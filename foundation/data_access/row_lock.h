@@ -18,6 +18,7 @@
 // one row each and wait for the other's.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,18 @@ namespace talvo::db {
 
 void LockRowsForUpdate(Connection& connection, std::string_view table, std::string_view condition,
                        std::string_view order = {});
+
+// Kinds of LockKey, one per use, so that keys of different uses never meet.
+enum class KeyLock : int32_t {
+  PartnerActivation = 1,  // key: the business partner (0 for none)
+};
+
+// Takes `key` of `kind` for this transaction, whether or not any row for it
+// exists yet (a writer about to create the first one needs it most): a
+// second writer taking the same kind and key waits until the first ends.
+//   PostgreSQL  pg_advisory_xact_lock(kind, key);
+//   SQLite      the database's write lock, as LockRowsForUpdate takes it.
+void LockKey(Connection& connection, KeyLock kind, int32_t key);
 
 // The rows of `query` (a SELECT of one table, without TOP) read and taken
 // as LockRowsForUpdate takes them, in one statement: a writer that needs

@@ -21,6 +21,16 @@ void LockRowsForUpdate(Connection& connection, std::string_view table, std::stri
   connection.ExecuteNative(sql + " FOR UPDATE");
 }
 
+void LockKey(Connection& connection, KeyLock kind, int32_t key) {
+  if (connection.engine() != Engine::PostgreSQL) {
+    if (auto* own = dynamic_cast<DbConnection*>(&connection)) own->session().HoldWriteLock();
+    return;
+  }
+  connection.ExecuteNative("SELECT pg_advisory_xact_lock(" +
+                           std::to_string(static_cast<int32_t>(kind)) + ", " + std::to_string(key) +
+                           ")");
+}
+
 RecordsetPtr OpenRowsForUpdate(Connection& connection, std::string_view query) {
   if (connection.engine() != Engine::PostgreSQL) return connection.Open(query);
   // FOR UPDATE closes the statement, after any ORDER BY the dialect layer
