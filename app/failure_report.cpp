@@ -4,9 +4,24 @@
 
 #include "app/callable_policy.h"
 #include "foundation/components/component.h"
+#include "foundation/data_access/connection.h"
+#include "foundation/data_access/database_error.h"
 #include "foundation/errors/error_handler.h"
 
 namespace talvo::app {
+
+namespace {
+
+// A failure of the database itself (its source is the data layer's, kept
+// through every method's guard), not of what was asked of it.
+bool IsDatabaseUnavailable(const Failure& failure) {
+  const bool from_database = failure.source() == db::DatabaseSource(db::Engine::SQLite) ||
+                             failure.source() == db::DatabaseSource(db::Engine::PostgreSQL);
+  return from_database && (failure.number() == db::kDatabaseCannotConnect ||
+                           failure.number() == db::kDatabaseTimeout);
+}
+
+}  // namespace
 
 FailureKind CurrentFailureKind() {
   try {
@@ -21,6 +36,7 @@ FailureKind CurrentFailureKind() {
     if (failure.source() == kCallablePolicySource && failure.number() == err::kPermissionDenied) {
       return FailureKind::Forbidden;
     }
+    if (IsDatabaseUnavailable(failure)) return FailureKind::Unavailable;
     return FailureKind::Business;
   } catch (...) {
     return FailureKind::Business;
@@ -28,7 +44,14 @@ FailureKind CurrentFailureKind() {
 }
 
 int ExitCodeFor(FailureKind kind) {
-  return kind == FailureKind::Business ? kExitFailure : kExitUsage;
+  switch (kind) {
+    case FailureKind::Business:
+      return kExitFailure;
+    case FailureKind::Unavailable:
+      return kExitUnavailable;
+    default:
+      return kExitUsage;
+  }
 }
 
 int HttpStatusFor(FailureKind kind) {
@@ -41,6 +64,8 @@ int HttpStatusFor(FailureKind kind) {
       return 403;
     case FailureKind::Business:
       return 422;
+    case FailureKind::Unavailable:
+      return 503;
   }
   return 500;
 }

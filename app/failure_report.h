@@ -12,8 +12,9 @@
 namespace talvo::app {
 
 constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;  // the call (or the command's work) failed
-constexpr int kExitUsage = 2;    // bad command line, bad JSON, unknown name, wrong arguments
+constexpr int kExitFailure = 1;      // the call (or the command's work) failed
+constexpr int kExitUsage = 2;        // bad command line, bad JSON, unknown name, wrong arguments
+constexpr int kExitUnavailable = 3;  // the database could not be reached or timed out: try again
 
 // What kind of mistake a failure reports, which decides exit code and HTTP
 // status.  It follows from where the failure arose, not from its number: a
@@ -24,6 +25,10 @@ enum class FailureKind {
   NotFound,    // unknown component or method
   Forbidden,   // a method the server does not serve on this site
   Business,    // anything the called method raised
+  // The database did not answer: unreachable, refusing the login, or a
+  // lock or statement timeout.  Nothing about the request is wrong; the
+  // same request may succeed later.
+  Unavailable,
 };
 
 // Raised for a component or method name that nothing answers to.

@@ -8,8 +8,13 @@
 
 namespace talvo::app {
 
+// How long a client should wait before asking again when the database is
+// unavailable: long enough for a restart or a failover to be noticed.
+constexpr const char* kRetryAfterSeconds = "5";
+
 void Reply(httplib::Response& response, int status, const json::Json& body) {
   response.status = status;
+  if (status == 503) response.set_header("Retry-After", kRetryAfterSeconds);
   response.set_content(json::Dump(body), "application/json");
 }
 

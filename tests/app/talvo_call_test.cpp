@@ -7,6 +7,7 @@
 #include "app/json_codec.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/talvo_process.h"
+#include "tests/support/talvo_server.h"
 
 namespace talvo {
 namespace {
@@ -178,6 +179,29 @@ TEST_F(TalvoProgram, ATypeMismatchInsideTheMethodExits1) {
                          R"("abc")", R"(["TITLE"])"});
   EXPECT_EQ(failed.exit_code, 1) << failed.err;
   EXPECT_NE(failed.err.find("error 0xD (13)"), std::string::npos) << failed.err;
+}
+
+// A database that does not answer is no fault of the request: talvo call
+// exits 3 and the server answers 503 with Retry-After, for a single call
+// and a batch alike, so that callers know to try again.
+TEST_F(TalvoProgram, AnUnreachableDatabaseIsReportedAsUnavailable) {
+  const std::string config = folder_.Write(
+      "talvo.xml",
+      "<talvo><connection name=\"Ledra\">postgresql://nobody@127.0.0.1:1/x</connection></talvo>");
+  Finished failed =
+      Run({"--config", config, "call", "TalvoContract.Contract", "IsLinePresent", "1"});
+  EXPECT_EQ(failed.exit_code, 3) << failed.err;
+
+  testing::BackgroundServer server(folder_, {"--config", config});
+  const std::string call =
+      R"({"progid":"TalvoContract.Contract","method":"IsLinePresent","args":[1]})";
+  for (const auto& [path, body] : {std::pair<std::string, std::string>{"/call", call},
+                                   {"/batch", R"({"calls":[)" + call + "]}"}}) {
+    auto answer = server.Client().Post(path, body, "application/json");
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 503) << path << ": " << answer->body;
+    EXPECT_EQ(answer->get_header_value("Retry-After"), "5") << path;
+  }
 }
 
 TEST_F(TalvoProgram, TodayFixesTheClockOfTheRun) {

@@ -141,12 +141,13 @@ TEST(TalvoServeCallable, TheSitesListOpensWhatItNamesAndNoCredential) {
                  {{"TalvoUtility.String", "Value", "[]", 200},
                   {"MerexLibrary.Utilities", "SqlLong", "[5]", 403},
                   {"Talvo.MasterData", "AddOffice", R"(["Berlin"])", 403}});
-  // A component opens its public methods; an internal one only by its name.
+  // A component opens its public methods; an internal one only by its name
+  // (served, they find this site's database down: 503).
   ExpectStatuses("TalvoContractMTS.Contract",
                  {{"TalvoContractMTS.Contract", "GetBuyers", R"([[1]])", 403},
-                  {"TalvoContractMTS.Contract", "ChangeHeaderStatus", R"([[1],40])", 422}});
+                  {"TalvoContractMTS.Contract", "ChangeHeaderStatus", R"([[1],40])", 503}});
   ExpectStatuses("TalvoContractMTS.Contract.GetBuyers",
-                 {{"TalvoContractMTS.Contract", "GetBuyers", R"([[1]])", 422}});
+                 {{"TalvoContractMTS.Contract", "GetBuyers", R"([[1]])", 503}});
   ExpectStatuses("", {{"TalvoUtility.String", "Value", "[]", 403}});
 }
 
