@@ -71,7 +71,8 @@ void AddCallCommand(CLI::App& app, const GlobalOptions& globals, int& exit_code)
       "42, 1.5, true, null, [1,2], {\"KEY\":\"value\"}, {\"$currency\":\"12.3400\"}, "
       "{\"$date\":\"2026-12-11\"}. Prints {\"result\":...,\"args\":[...]} (args after the call, "
       "by-reference arguments written back). Exit 1: the called method failed; exit 2: bad JSON, "
-      "unknown component or method, wrong argument kinds or count.");
+      "unknown component or method, wrong argument kinds or count; exit 3: the database did not "
+      "answer (try again).");
   call->add_option("PROGID", options->prog_id, "Programmatic identifier, e.g. TalvoUtility.String")
       ->required();
   call->add_option("METHOD", options->method, "Method name (case does not matter)")->required();
