@@ -61,10 +61,18 @@ constexpr int32_t kConnectionClosed = static_cast<int32_t>(0x800A0E78u);  // -21
 //   postgresql:<conninfo>         a libpq "key=value ..." text.
 // Timeouts in seconds, 0 = no limit.  The cursor location is kept for the
 // callers that read it; every record set reads its rows on the client.
+// Enough for a server's busy workers, well under PostgreSQL's default of
+// 100 connections for one server process, with room for a second.
+constexpr int32_t kDefaultMaxConnections = 40;
+
 struct ConnectionSettings {
   std::string text;
   int32_t command_timeout = 30;
   int32_t connection_timeout = 15;
+  // Database connections this process holds open at most (in use and
+  // idle); a caller finding them all in use waits up to
+  // `connection_timeout` seconds for one.
+  int32_t max_connections = kDefaultMaxConnections;
   int32_t cursor_location = static_cast<int32_t>(CursorLocation::Client);
 };
 

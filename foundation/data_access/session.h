@@ -40,7 +40,9 @@ struct BoundText {
 
 class Session {
  public:
-  virtual ~Session() = default;
+  // A session counted against the process's connection cap (session_pool.h)
+  // gives its place back here, once the backend has closed it.
+  virtual ~Session();
 
   virtual Engine engine() const = 0;
   // The connection text the session was opened with (the pool's key).
@@ -108,6 +110,8 @@ class Session {
   // SESSION CHARACTERISTICS ..."): it stays in force for the session's life.
   const std::string& session_setting() const { return session_setting_; }
   void set_session_setting(std::string text) { session_setting_ = std::move(text); }
+  // Set by the pool on the sessions it counts.
+  void set_counted() { counted_ = true; }
   void Rollback() { Execute("ROLLBACK"); }
 
  protected:
@@ -116,6 +120,7 @@ class Session {
  private:
   std::string key_;
   std::string session_setting_;
+  bool counted_ = false;
 };
 
 using SessionPtr = std::unique_ptr<Session>;

@@ -1,4 +1,5 @@
 // GetTalvoConnection and this thread's cache of the connection settings.
+#include <algorithm>
 #include <string>
 
 #include "foundation/components/component_host.h"
@@ -37,6 +38,9 @@ db::ConnectionSettings ReadSettings() {
   settings.command_timeout = value("LedraConnection_CommandTimeout");
   settings.connection_timeout = value("LedraConnection_ConnectionTimeout");
   settings.cursor_location = value("LedraConnection_CursorLocation");
+  const Variant cap = CallByName(configuration, "GetValue",
+                                 {Variant("CONNECTIONS"), Variant("LedraConnection_MaxConnections")});
+  if (!cap.IsBlank()) settings.max_connections = std::max(cap.ToLong(), int32_t{1});
   return settings;
 }
 

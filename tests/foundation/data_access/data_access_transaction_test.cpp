@@ -3,9 +3,13 @@
 // per-thread pool, and concurrent writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "foundation/components/component_host.h"
+#include "foundation/data_access/connection/session_pool.h"
 #include "foundation/data_access/lib_data_access.h"
 #include "foundation/data_access/sql_literals.h"
 #include "foundation/errors/failure.h"
@@ -229,4 +233,58 @@ TEST_F(DataAccessTransactions, ConcurrentWritersLoseNothing) {
 }
 
 }  // namespace
+// A site's cap on connections holds across threads: callers beyond it wait
+// for a connection to come back, fail as "all in use" (a timeout, which the
+// server answers 503) when none does in time, and go on once one does.
+TEST_F(DataAccessTransactions, ConnectionsStayWithinTheSitesCap) {
+  database().WriteConfiguration(
+      "<section name=\"CONNECTIONS\"><value key=\"LedraConnection_MaxConnections\">2</value>"
+      "<value key=\"LedraConnection_ConnectionTimeout\">1</value></section>");
+  db::ClosePooledConnections();
+  std::atomic<int> holding{0};
+  std::atomic<bool> release{false};
+  std::atomic<int32_t> refused{0};
+  std::atomic<size_t> most_open{0};
+  auto holder = [&] {
+    {
+      TransactionScope scope;
+      db::ConnectionPtr connection = GetTalvoConnection();
+      connection->Execute("SELECT 1");
+      ++holding;
+      most_open = std::max(most_open.load(), db::CountSessions().open);
+      while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      CloseConnection(connection);
+    }
+  };
+  std::thread first(holder), second(holder);
+  while (holding.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::thread third([&] {
+    try {
+      db::ConnectionPtr connection = GetTalvoConnection();
+      connection->Execute("SELECT 1");
+    } catch (const Failure& failure) {
+      refused = failure.number();
+      EXPECT_NE(failure.description().find("All 2 database connections"), std::string::npos)
+          << failure.description();
+    }
+  });
+  third.join();
+  EXPECT_EQ(refused.load(), db::kDatabaseTimeout);
+  EXPECT_LE(most_open.load(), 2u);
+
+  // A caller that waits while a connection comes back gets it.
+  std::thread waiter([&] {
+    db::ConnectionPtr connection = GetTalvoConnection();
+    EXPECT_NO_THROW(connection->Execute("SELECT 1"));
+    CloseConnection(connection);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  release = true;
+  first.join();
+  second.join();
+  waiter.join();
+  EXPECT_LE(db::CountSessions().open, 2u);
+  db::ClosePooledConnections();
+}
+
 }  // namespace talvo
