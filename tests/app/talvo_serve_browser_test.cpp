@@ -109,10 +109,7 @@ TEST(TalvoServeTokens, EachTokenCallsWhatItsListAllowsAndIsLoggedByName) {
                    "</section></talvo>");
   testing::TalvoProcess process({"serve", "--port", "0", "--config", config},
                                 folder.path().string(), {"TALVO_SERVE_TOKEN_ERP=erp-secret"});
-  ASSERT_TRUE(process.AwaitError("listening on http://127.0.0.1:")) << process.ErrorSoFar();
-  const std::string started = process.ErrorSoFar();
-  const std::string marker = "127.0.0.1:";
-  const int port = std::stoi(started.substr(started.find(marker) + marker.size()));
+  const int port = process.AwaitListeningPort();
   auto call = [&](const std::string& token, const std::string& body) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(5);

@@ -39,12 +39,7 @@ class Server {
   Server(const ScratchFolder& folder, const std::string& config)
       : process_(std::vector<std::string>{"serve", "--port", "0", "--config", config},
                  folder.path().string()) {
-    const std::string marker = "listening on http://127.0.0.1:";
-    if (!process_.AwaitError(marker)) {
-      throw std::runtime_error("the server did not start: " + process_.ErrorSoFar());
-    }
-    std::string err = process_.ErrorSoFar();
-    port_ = std::stoi(err.substr(err.find(marker) + marker.size()));
+    port_ = process_.AwaitListeningPort();
   }
 
   // The status and the body of a POST.

@@ -31,12 +31,7 @@ class Server {
     std::vector<std::string> args{"serve", "--port", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
     process_ = std::make_unique<TalvoProcess>(args, folder.path().string());
-    const std::string marker = "listening on http://127.0.0.1:";
-    if (!process_->AwaitError(marker)) {
-      throw std::runtime_error("the server did not start: " + process_->ErrorSoFar());
-    }
-    std::string err = process_->ErrorSoFar();
-    port_ = std::stoi(err.substr(err.find(marker) + marker.size()));
+    port_ = process_->AwaitListeningPort();
   }
 
   httplib::Client Client(const std::string& token = {}) const {

@@ -101,6 +101,24 @@ class TalvoProcess {
 
   // Waits (a bounded number of short sleeps) until standard error contains
   // `text` or the process has ended.  False when it never appeared.
+  // The port of a `talvo serve --port 0` once its whole "listening on"
+  // line has arrived (its digits may come in a later read than its start);
+  // fails with what the server said when it did not start.
+  int AwaitListeningPort() {
+    const std::string marker = "listening on http://127.0.0.1:";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      const std::string err = ErrorSoFar();
+      const size_t at = err.find(marker);
+      if (at != std::string::npos && err.find('\n', at) != std::string::npos) {
+        return std::stoi(err.substr(at + marker.size()));
+      }
+      if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) pid_ = -1;
+      if (pid_ <= 0 && at == std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    throw std::runtime_error("the server did not start: " + ErrorSoFar());
+  }
+
   bool AwaitError(const std::string& text) {
     for (int attempt = 0; attempt < 1000 && pid_ > 0; ++attempt) {
       if (ErrorSoFar().find(text) != std::string::npos) return true;

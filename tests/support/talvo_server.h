@@ -28,12 +28,7 @@ class BackgroundServer {
     std::vector<std::string> args{"serve", "--port", "0", "--quiet"};
     args.insert(args.end(), extra.begin(), extra.end());
     process_ = std::make_unique<TalvoProcess>(args, folder.path().string(), env);
-    const std::string marker = "listening on http://127.0.0.1:";
-    if (!process_->AwaitError(marker)) {
-      throw std::runtime_error("the server did not start: " + process_->ErrorSoFar());
-    }
-    std::string err = process_->ErrorSoFar();
-    port_ = std::stoi(err.substr(err.find(marker) + marker.size()));
+    port_ = process_->AwaitListeningPort();
   }
 
   int port() const { return port_; }

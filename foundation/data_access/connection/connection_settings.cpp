@@ -38,8 +38,9 @@ db::ConnectionSettings ReadSettings() {
   settings.command_timeout = value("LedraConnection_CommandTimeout");
   settings.connection_timeout = value("LedraConnection_ConnectionTimeout");
   settings.cursor_location = value("LedraConnection_CursorLocation");
-  const Variant cap = CallByName(configuration, "GetValue",
-                                 {Variant("CONNECTIONS"), Variant("LedraConnection_MaxConnections")});
+  const Variant cap =
+      CallByName(configuration, "GetValue",
+                 {Variant("CONNECTIONS"), Variant("LedraConnection_MaxConnections")});
   if (!cap.IsBlank()) settings.max_connections = std::max(cap.ToLong(), int32_t{1});
   return settings;
 }
